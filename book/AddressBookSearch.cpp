@@ -1,0 +1,57 @@
+// "Suchen": one press scans on from the search cursor to the next record
+// whose chosen field contains the text; closing the dialog makes the last
+// hit the current record.
+
+#include <algorithm>
+
+#include "AddressBook.h"
+
+namespace {
+
+char FoldAsciiCapital(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool FieldContains(const std::string& field, const std::string& text, bool caseSensitive) {
+    if (text.empty()) return false;
+    if (caseSensitive) return field.find(text) != std::string::npos;
+    return std::search(field.begin(), field.end(), text.begin(), text.end(), [](char a, char b) {
+               return FoldAsciiCapital(a) == FoldAsciiCapital(b);
+           }) != field.end();
+}
+
+}  // namespace
+
+void TAddressBook::SearchStep(const std::string& text, TRecordField field, bool caseSensitive) {
+    if (text != searchText_) searchPos_ = 0;
+    searchText_ = text;
+    pressedSinceOpening_ = true;
+    lastPressFound_ = false;
+    const int32_t count = store_.RecordCount();
+    while (searchPos_ < count) {
+        store_.Seek(searchPos_);
+        store_.ReadNext(recordBuffer_);
+        const bool match = FieldContains(recordBuffer_.Text(field), text, caseSensitive);
+        if (match) view_.ShowRecord(TextsOf(recordBuffer_));
+        ++searchPos_;
+        if (match) {
+            lastPressFound_ = true;
+            latestHit_ = searchPos_ - 1;
+            return;
+        }
+    }
+    if (searchPos_ == count) view_.ShowNothingFound();
+}
+
+void TAddressBook::EndSearch() {
+    const bool rereadCurrent = pressedSinceOpening_ && !lastPressFound_;
+    if (lastPressFound_) currentIndex_ = searchPos_ - 1;
+    // A last press without a hit leaves the buffer on some other record: the
+    // latest hit of this opening, or else the card shown before, is current.
+    if (rereadCurrent && latestHit_) currentIndex_ = *latestHit_;
+    searchPos_ = 0;
+    pressedSinceOpening_ = false;
+    lastPressFound_ = false;
+    latestHit_.reset();
+    const int32_t count = store_.RecordCount();
+    if (rereadCurrent && currentIndex_ < count) ReadAndShow(currentIndex_);
+    SetArrows(count);
+}

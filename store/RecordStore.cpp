@@ -1,0 +1,199 @@
+#include "RecordStore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+namespace {
+
+// Byte offsets must fit a signed 32-bit number, as in the file's first home.
+constexpr off_t kLargestOffset = std::numeric_limits<int32_t>::max();
+
+bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return lower(x) == lower(y);
+           });
+}
+
+[[noreturn]] void Fail(int error, TFileAccess access) {
+    throw StoreError(StoreCodeFor(error, access));
+}
+
+template <typename Call>
+auto RetryOnInterrupt(Call call) {
+    decltype(call()) result;
+    do {
+        result = call();
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+}  // namespace
+
+std::string ResolveFileName(TFileServices& files, const std::string& name) {
+    struct stat info {};
+    if (files.LStat(name, info) == 0) return name;
+    const std::size_t slash = name.rfind('/');
+    const std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+    std::vector<std::string> entries;
+    if (files.ListDirectory(directory, entries) != 0) return name;
+    std::sort(entries.begin(), entries.end());
+    for (const std::string& entry : entries) {
+        if (EqualIgnoringAsciiCase(entry, base)) {
+            return slash == std::string::npos ? entry : directory + entry;
+        }
+    }
+    return name;
+}
+
+TRecordStore::TRecordStore(std::string fileName)
+    : TRecordStore(std::move(fileName), TFileServices::System()) {}
+
+TRecordStore::TRecordStore(std::string fileName, TFileServices& files)
+    : fileName_(std::move(fileName)), files_(files) {}
+
+TRecordStore::~TRecordStore() {
+    if (IsOpen()) files_.Close(fd_);
+}
+
+bool TRecordStore::Exists(const std::string& name) const {
+    struct stat info {};
+    return files_.Stat(ResolveFileName(files_, name), info) == 0 && S_ISREG(info.st_mode);
+}
+
+void TRecordStore::Open(int flags, mode_t mode, const std::string& name) {
+    if (IsOpen()) Close();
+    // Non-blocking, so that a FIFO under the name cannot make the open hang.
+    const int fd = RetryOnInterrupt(
+        [&] { return files_.Open(name, flags | O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode); });
+    if (fd < 0) Fail(errno, TFileAccess::Open);
+    int code = 0;
+    struct stat info {};
+    if (files_.FStat(fd, info) != 0) {
+        code = StoreCodeFor(errno, TFileAccess::Open);
+    } else if (!S_ISREG(info.st_mode)) {
+        code = StoreCode::AccessDenied;
+    } else if (RetryOnInterrupt([&] { return files_.Flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+        code = errno == EWOULDBLOCK ? StoreCode::SharingViolation
+                                    : StoreCodeFor(errno, TFileAccess::Open);
+    }
+    if (code != 0) {
+        files_.Close(fd);
+        throw StoreError(code);
+    }
+    fd_ = fd;
+    openedName_ = name;
+    position_ = 0;
+}
+
+void TRecordStore::OpenExisting() {
+    Open(0, 0, ResolveFileName(files_, fileName_));
+}
+
+void TRecordStore::CreateEmpty() {
+    // Truncated only once the lock is held, so another copy's file is never cut.
+    Open(O_CREAT, 0600, ResolveFileName(files_, fileName_));
+    if (RetryOnInterrupt([&] { return files_.FTruncate(fd_, 0); }) != 0) {
+        const int error = errno;
+        Close();
+        Fail(error, TFileAccess::Write);
+    }
+}
+
+void TRecordStore::CreateNew(mode_t permissions) {
+    Open(O_CREAT | O_EXCL | O_NOFOLLOW, permissions, fileName_);
+    // The process's umask must not take bits away.
+    if (files_.FChmod(fd_, permissions) != 0) {
+        const int error = errno;
+        Close();
+        Fail(error, TFileAccess::Other);
+    }
+}
+
+void TRecordStore::RequireOpen(int code) const {
+    if (!IsOpen()) throw StoreError(code);
+}
+
+off_t TRecordStore::FileSize() const {
+    struct stat info {};
+    if (files_.FStat(fd_, info) != 0) Fail(errno, TFileAccess::Other);
+    return info.st_size;
+}
+
+off_t TRecordStore::RecordOffset() const {
+    const off_t offset = static_cast<off_t>(position_) * static_cast<off_t>(kRecordSize);
+    if (offset > kLargestOffset) throw StoreError(StoreCode::SeekOutOfRange);
+    return offset;
+}
+
+int32_t TRecordStore::RecordCount() const {
+    RequireOpen(StoreCode::NotOpen);
+    const off_t count = FileSize() / static_cast<off_t>(kRecordSize);
+    return static_cast<int32_t>(std::min<off_t>(count, std::numeric_limits<int32_t>::max()));
+}
+
+void TRecordStore::Seek(int32_t index) {
+    RequireOpen(StoreCode::NotOpen);
+    if (index < 0 || static_cast<off_t>(index) * static_cast<off_t>(kRecordSize) > kLargestOffset) {
+        throw StoreError(StoreCode::SeekOutOfRange);
+    }
+    position_ = index;
+}
+
+void TRecordStore::ReadNext(TAddressRecord& record) {
+    RequireOpen(StoreCode::NotOpen);
+    const off_t offset = RecordOffset();
+    const ssize_t got =
+        RetryOnInterrupt([&] { return files_.PRead(fd_, record.Bytes, kRecordSize, offset); });
+    if (got < 0) Fail(errno, TFileAccess::Read);
+    if (static_cast<std::size_t>(got) < kRecordSize) throw StoreError(StoreCode::ReadPastEnd);
+    ++position_;
+}
+
+void TRecordStore::WriteNext(const TAddressRecord& record) {
+    RequireOpen(StoreCode::AccessDenied);
+    const off_t offset = RecordOffset();
+    const ssize_t put =
+        RetryOnInterrupt([&] { return files_.PWrite(fd_, record.Bytes, kRecordSize, offset); });
+    if (put < 0) Fail(errno, TFileAccess::Write);
+    if (static_cast<std::size_t>(put) < kRecordSize) throw StoreError(StoreCode::DiskFull);
+    ++position_;
+}
+
+int32_t TRecordStore::Position() const {
+    RequireOpen(StoreCode::NotOpen);
+    return position_;
+}
+
+bool TRecordStore::AtEnd() const {
+    RequireOpen(StoreCode::NotOpen);
+    return static_cast<off_t>(position_) * static_cast<off_t>(kRecordSize) >= FileSize();
+}
+
+void TRecordStore::Close() {
+    RequireOpen(StoreCode::NotOpen);
+    const int fd = fd_;
+    fd_ = -1;
+    // The descriptor is gone whatever close answers; a failure still means
+    // that written data may not have reached the disk.
+    if (files_.Close(fd) != 0 && errno != EINTR) Fail(errno, TFileAccess::Write);
+}
+
+void TRecordStore::Flush() {
+    RequireOpen(StoreCode::NotOpen);
+    if (RetryOnInterrupt([&] { return files_.FDataSync(fd_); }) != 0) {
+        Fail(errno, TFileAccess::Write);
+    }
+}
+
+mode_t TRecordStore::Permissions() const {
+    RequireOpen(StoreCode::NotOpen);
+    struct stat info {};
+    if (files_.FStat(fd_, info) != 0) Fail(errno, TFileAccess::Other);
+    return info.st_mode & 07777;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// Record-by-record access to one file of 510-byte records, like a tape with
+// random positioning: every read or write moves one whole record at the
+// position and advances it. Each operation is one system call, checked; a
+// failure raises StoreError and leaves position and file as the call left them.
+// While open, the file is locked against every other opening of it.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+
+#include "AddressRecord.h"
+#include "FileServices.h"
+#include "StoreError.h"
+
+class TRecordStore {
+public:
+    explicit TRecordStore(std::string fileName);  // real files, relative to the working directory
+    TRecordStore(std::string fileName, TFileServices& files);
+    ~TRecordStore();
+    TRecordStore(const TRecordStore&) = delete;
+    TRecordStore& operator=(const TRecordStore&) = delete;
+
+    // A plain file of that name exists, its letter case aside.
+    bool Exists(const std::string& name) const;
+    void OpenExisting();
+    // Creates the file, or empties the one there, with mode 0600 for a new one.
+    void CreateEmpty();
+    // Creates the file, which must not exist yet, with exactly these permission bits.
+    void CreateNew(mode_t permissions);
+    int32_t RecordCount() const;
+    void Seek(int32_t index);
+    void ReadNext(TAddressRecord& record);
+    void WriteNext(const TAddressRecord& record);
+    int32_t Position() const;
+    bool AtEnd() const;
+    void Close();
+
+    // Waits until what was written is on the disk.
+    void Flush();
+    // The permission bits of the open file.
+    mode_t Permissions() const;
+    // The name under which the file was found or created.
+    const std::string& OpenedName() const { return openedName_; }
+    const std::string& FileName() const { return fileName_; }
+    bool IsOpen() const { return fd_ >= 0; }
+
+private:
+    void Open(int flags, mode_t mode, const std::string& name);
+    void RequireOpen(int code) const;
+    off_t FileSize() const;
+    off_t RecordOffset() const;
+
+    std::string fileName_;
+    TFileServices& files_;
+    std::string openedName_;
+    int fd_ = -1;
+    int32_t position_ = 0;
+};
+
+// The directory entry that a name means: the exact spelling when it exists,
+// otherwise the first entry (in byte order) equal to it ignoring ASCII case,
+// otherwise the name as given.
+std::string ResolveFileName(TFileServices& files, const std::string& name);

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
+#include "book/AddressBook.h"
+#include "support/BookChecks.h"
+#include "support/FaultyFileServices.h"
+#include "support/FakeView.h"
+#include "support/TempDirectory.h"
+
+namespace {
+
+const TRecordTexts kTyped{"Dora", "Weg 4", "12345 Ort", "0815", "eins\r\nzwei"};
+
+struct TEntryCase {
+    const char* Label;
+    std::vector<std::string> Names;  // of the file at start
+    int StepsForward;                // Next presses before the entry
+    bool Change;                     // "Ändern" instead of "Neu"
+    bool Confirm;
+    std::vector<std::string> NamesAfter;
+    int32_t CurrentAfter;
+};
+
+class EntryCases : public testing::TestWithParam<TEntryCase> {
+protected:
+    TTempDirectory directory_;
+};
+
+TEST_P(EntryCases, StoreAndShowWhatWasConfirmed) {
+    const TEntryCase& c = GetParam();
+    WriteNamedRecords(c.Names);
+    TFakeView view;
+    TAddressBook book(view);
+    book.Start();
+    for (int i = 0; i < c.StepsForward; ++i) book.Next();
+    const TRecordTexts shownBefore = view.Shown;
+    std::optional<TRecordTexts> prefill;
+    view.EntryDialog = [&] {
+        prefill = book.PrefillTexts();
+        if (c.Confirm) book.Commit({c.NamesAfter[c.CurrentAfter], "", "", "", ""});
+    };
+    c.Change ? book.BeginChange() : book.BeginNew();
+
+    ASSERT_TRUE(prefill);
+    EXPECT_EQ(*prefill, c.Change ? shownBefore : TRecordTexts{});
+    const TRecordTexts expectedShown =
+        c.Confirm ? TRecordTexts{c.NamesAfter[c.CurrentAfter], "", "", "", ""} : shownBefore;
+    EXPECT_EQ(view.Shown, expectedShown);
+    EXPECT_EQ(book.CurrentIndex(), c.CurrentAfter);
+    ExpectButtonRules(view, book);
+    ExpectShowsCurrent(view, book);
+    std::vector<std::string> namesInFile;
+    for (const TAddressRecord& record : RecordsOf(ReadFileBytes("Daten.dat"))) {
+        namesInFile.push_back(record.Text(TRecordField::Name));
+    }
+    EXPECT_EQ(namesInFile, c.NamesAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EntryCases,
+    testing::Values(
+        TEntryCase{"NewOnEmptyFile", {}, 0, false, true, {"Dora"}, 0},
+        TEntryCase{"NewAfterThree", {"Anna", "Bernd", "Clara"}, 0, false, true, {"Anna", "Bernd", "Clara", "Dora"}, 3},
+        TEntryCase{"ChangeFirstOfThree", {"Anna", "Bernd", "Clara"}, 0, true, true, {"Dora", "Bernd", "Clara"}, 0},
+        TEntryCase{"ChangeLastOfThree", {"Anna", "Bernd", "Clara"}, 2, true, true, {"Anna", "Bernd", "Dora"}, 2},
+        TEntryCase{"ChangeOnlyRecord", {"Anna"}, 0, true, true, {"Dora"}, 0},
+        TEntryCase{"NewCancelled", {"Anna", "Bernd"}, 1, false, false, {"Anna", "Bernd"}, 1},
+        TEntryCase{"NewCancelledOnEmptyFile", {}, 0, false, false, {}, 0},
+        TEntryCase{"ChangeCancelled", {"Anna", "Bernd"}, 1, true, false, {"Anna", "Bernd"}, 1}),
+    [](const testing::TestParamInfo<TEntryCase>& info) { return info.param.Label; });
+
+class EntryTest : public testing::Test {
+protected:
+    TTempDirectory directory_;
+    TFakeView view_;
+};
+
+TEST_F(EntryTest, AnAllEmptyRecordIsAppendedAndCounted) {
+    TAddressBook book(view_);
+    book.Start();
+    view_.EntryDialog = [&] { book.Commit({}); };
+    book.BeginNew();
+    book.BeginNew();
+    EXPECT_EQ(book.RecordCount(), 2);
+    EXPECT_EQ(book.CurrentIndex(), 1);
+    EXPECT_EQ(ReadFileBytes("Daten.dat").size(), 1020u);
+    ExpectButtonRules(view_, book);
+}
+
+TEST_F(EntryTest, TextsAreCutToTheFieldsAndTheRecordIsFlushed) {
+    TFaultyFileServices files;
+    TAddressBook book(view_, files);
+    book.Start();
+    const TRecordTexts tooLong{std::string(60, 'n'), std::string(120, 'a'), "\xC4" "rger", "\x80", std::string(300, 'z')};
+    view_.EntryDialog = [&] { book.Commit(tooLong); };
+    files.ForgetCalls();
+    book.BeginNew();
+    const TAddressRecord& stored = book.RecordBuffer();
+    EXPECT_EQ(stored.Text(TRecordField::Name), std::string(50, 'n'));
+    EXPECT_EQ(stored.Text(TRecordField::Anschrift), std::string(100, 'a'));
+    EXPECT_EQ(stored.Text(TRecordField::PlzOrt), "\xC4" "rger");
+    EXPECT_EQ(stored.Text(TRecordField::Telefon), "\x80");
+    EXPECT_EQ(stored.Text(TRecordField::Notizen), std::string(255, 'z'));
+    EXPECT_EQ(ReadFileBytes("Daten.dat"), FileOf({stored}));
+    const auto& calls = files.Calls();
+    const auto write = std::find(calls.begin(), calls.end(), TFileCall::PWrite);
+    EXPECT_NE(std::find(write, calls.end(), TFileCall::FDataSync), calls.end());
+}
+
+TEST_F(EntryTest, AFailedWriteLeavesTheFileAndTheIndexButRecomputesButtons) {
+    WriteNamedRecords({"Anna", "Bernd"});
+    TFaultyFileServices files;
+    TAddressBook book(view_, files);
+    book.Start();
+    files.FailNth(1, ENOSPC, TFileCall::PWrite);
+    view_.EntryDialog = [&] { EXPECT_THROW(book.Commit(kTyped), StoreError); };
+    book.BeginNew();
+    EXPECT_EQ(view_.Shown, kTyped);
+    EXPECT_EQ(book.CurrentIndex(), 0);
+    EXPECT_EQ(book.RecordCount(), 2);
+    ExpectButtonRules(view_, book);
+}
+
+}  // namespace

@@ -1,0 +1,152 @@
+#include "FaultyFileServices.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+
+const char* NameOf(TFileCall call) {
+    switch (call) {
+    case TFileCall::Open: return "open";
+    case TFileCall::Close: return "close";
+    case TFileCall::PRead: return "pread";
+    case TFileCall::PWrite: return "pwrite";
+    case TFileCall::FStat: return "fstat";
+    case TFileCall::Stat: return "stat";
+    case TFileCall::LStat: return "lstat";
+    case TFileCall::Flock: return "flock";
+    case TFileCall::FTruncate: return "ftruncate";
+    case TFileCall::FChmod: return "fchmod";
+    case TFileCall::FDataSync: return "fdatasync";
+    case TFileCall::FSync: return "fsync";
+    case TFileCall::Unlink: return "unlink";
+    case TFileCall::Rename: return "rename";
+    case TFileCall::ListDirectory: return "readdir";
+    }
+    return "?";
+}
+
+void TFaultyFileServices::FailNth(long n, int error, std::optional<TFileCall> call) {
+    faults_.push_back({TFaultKind::Error, call, n, error});
+}
+
+void TFaultyFileServices::ShortenNth(long n, TFileCall call) {
+    faults_.push_back({TFaultKind::Short, call, n, 0});
+}
+
+void TFaultyFileServices::ExitAtNth(long n) { faults_.push_back({TFaultKind::Exit, std::nullopt, n, 0}); }
+
+void TFaultyFileServices::FailEvery(TFileCall call, int error) {
+    faults_.push_back({TFaultKind::Error, call, 0, error});
+}
+
+void TFaultyFileServices::ClearFaults() { faults_.clear(); }
+
+std::optional<TFaultyFileServices::TFault> TFaultyFileServices::Strike(TFileCall call) {
+    calls_.push_back(call);
+    std::optional<TFault> struck;
+    for (TFault& fault : faults_) {
+        if (fault.Call && *fault.Call != call) continue;
+        ++fault.Seen;
+        if (!struck && (fault.Nth == 0 || fault.Seen == fault.Nth)) struck = fault;
+    }
+    if (struck && struck->Kind == TFaultKind::Exit) ::_exit(kCrashExitCode);
+    return struck;
+}
+
+bool TFaultyFileServices::Failed(TFileCall call, int& result) {
+    const std::optional<TFault> fault = Strike(call);
+    if (!fault || fault->Kind != TFaultKind::Error) return false;
+    errno = fault->Error;
+    result = -1;
+    return true;
+}
+
+int TFaultyFileServices::Open(const std::string& path, int flags, mode_t mode) {
+    int result = 0;
+    return Failed(TFileCall::Open, result) ? result : real_.Open(path, flags, mode);
+}
+
+int TFaultyFileServices::Close(int fd) {
+    int result = 0;
+    if (!Failed(TFileCall::Close, result)) return real_.Close(fd);
+    // The descriptor is released even when close reports an error.
+    const int error = errno;
+    real_.Close(fd);
+    errno = error;
+    return result;
+}
+
+ssize_t TFaultyFileServices::PRead(int fd, void* buffer, std::size_t size, off_t offset) {
+    const std::optional<TFault> fault = Strike(TFileCall::PRead);
+    if (fault && fault->Kind == TFaultKind::Error) {
+        errno = fault->Error;
+        return -1;
+    }
+    const bool shorten = fault && fault->Kind == TFaultKind::Short;
+    return real_.PRead(fd, buffer, shorten ? size / 2 : size, offset);
+}
+
+ssize_t TFaultyFileServices::PWrite(int fd, const void* buffer, std::size_t size, off_t offset) {
+    const std::optional<TFault> fault = Strike(TFileCall::PWrite);
+    if (fault && fault->Kind == TFaultKind::Error) {
+        errno = fault->Error;
+        return -1;
+    }
+    const bool shorten = fault && fault->Kind == TFaultKind::Short;
+    return real_.PWrite(fd, buffer, shorten ? size / 2 : size, offset);
+}
+
+int TFaultyFileServices::FStat(int fd, struct stat& info) {
+    int result = 0;
+    return Failed(TFileCall::FStat, result) ? result : real_.FStat(fd, info);
+}
+
+int TFaultyFileServices::Stat(const std::string& path, struct stat& info) {
+    int result = 0;
+    return Failed(TFileCall::Stat, result) ? result : real_.Stat(path, info);
+}
+
+int TFaultyFileServices::LStat(const std::string& path, struct stat& info) {
+    int result = 0;
+    return Failed(TFileCall::LStat, result) ? result : real_.LStat(path, info);
+}
+
+int TFaultyFileServices::Flock(int fd, int operation) {
+    int result = 0;
+    return Failed(TFileCall::Flock, result) ? result : real_.Flock(fd, operation);
+}
+
+int TFaultyFileServices::FTruncate(int fd, off_t length) {
+    int result = 0;
+    return Failed(TFileCall::FTruncate, result) ? result : real_.FTruncate(fd, length);
+}
+
+int TFaultyFileServices::FChmod(int fd, mode_t mode) {
+    int result = 0;
+    return Failed(TFileCall::FChmod, result) ? result : real_.FChmod(fd, mode);
+}
+
+int TFaultyFileServices::FDataSync(int fd) {
+    int result = 0;
+    return Failed(TFileCall::FDataSync, result) ? result : real_.FDataSync(fd);
+}
+
+int TFaultyFileServices::FSync(int fd) {
+    int result = 0;
+    return Failed(TFileCall::FSync, result) ? result : real_.FSync(fd);
+}
+
+int TFaultyFileServices::Unlink(const std::string& path) {
+    int result = 0;
+    return Failed(TFileCall::Unlink, result) ? result : real_.Unlink(path);
+}
+
+int TFaultyFileServices::Rename(const std::string& from, const std::string& to) {
+    int result = 0;
+    return Failed(TFileCall::Rename, result) ? result : real_.Rename(from, to);
+}
+
+int TFaultyFileServices::ListDirectory(const std::string& directory, std::vector<std::string>& names) {
+    int result = 0;
+    return Failed(TFileCall::ListDirectory, result) ? result : real_.ListDirectory(directory, names);
+}

@@ -1,0 +1,64 @@
+#pragma once
+// File services that pass every call to the system, except the ones a test
+// chose to break: the n-th call (of one kind, or of any) fails with an errno,
+// moves fewer bytes than asked, or ends the process on the spot.
+
+#include <optional>
+#include <vector>
+
+#include "store/FileServices.h"
+
+enum class TFileCall {
+    Open, Close, PRead, PWrite, FStat, Stat, LStat, Flock, FTruncate, FChmod, FDataSync, FSync,
+    Unlink, Rename, ListDirectory
+};
+const char* NameOf(TFileCall call);
+
+class TFaultyFileServices final : public TFileServices {
+public:
+    static constexpr int kCrashExitCode = 77;
+
+    // n counts from 1 over the calls of that kind, or over every call.
+    void FailNth(long n, int error, std::optional<TFileCall> call = std::nullopt);
+    void ShortenNth(long n, TFileCall call);  // a read or write that moves half the bytes
+    void ExitAtNth(long n);                   // _exit(kCrashExitCode) instead of the call
+    void FailEvery(TFileCall call, int error);
+    void ClearFaults();
+
+    const std::vector<TFileCall>& Calls() const { return calls_; }
+    void ForgetCalls() { calls_.clear(); }
+
+    int Open(const std::string& path, int flags, mode_t mode) override;
+    int Close(int fd) override;
+    ssize_t PRead(int fd, void* buffer, std::size_t size, off_t offset) override;
+    ssize_t PWrite(int fd, const void* buffer, std::size_t size, off_t offset) override;
+    int FStat(int fd, struct stat& info) override;
+    int Stat(const std::string& path, struct stat& info) override;
+    int LStat(const std::string& path, struct stat& info) override;
+    int Flock(int fd, int operation) override;
+    int FTruncate(int fd, off_t length) override;
+    int FChmod(int fd, mode_t mode) override;
+    int FDataSync(int fd) override;
+    int FSync(int fd) override;
+    int Unlink(const std::string& path) override;
+    int Rename(const std::string& from, const std::string& to) override;
+    int ListDirectory(const std::string& directory, std::vector<std::string>& names) override;
+
+private:
+    enum class TFaultKind { Error, Short, Exit };
+    struct TFault {
+        TFaultKind Kind;
+        std::optional<TFileCall> Call;
+        long Nth;  // 0: every matching call
+        int Error;
+        long Seen = 0;
+    };
+    // The fault that strikes this call, if any; counts the call.
+    std::optional<TFault> Strike(TFileCall call);
+    // Sets errno and answers -1 when the call is to fail; true then.
+    bool Failed(TFileCall call, int& result);
+
+    std::vector<TFault> faults_;
+    std::vector<TFileCall> calls_;
+    TFileServices& real_ = TFileServices::System();
+};
