@@ -1,0 +1,62 @@
+#include "Import.h"
+
+#include "Csv.h"
+#include "FieldFit.h"
+#include "VCard.h"
+
+std::vector<TCardTexts> ReadCards(std::string_view bytes, std::optional<TExchangeFormat> format) {
+    const TExchangeFormat chosen =
+        format.value_or(LooksLikeVCard(bytes) ? TExchangeFormat::VCard : TExchangeFormat::Csv);
+    switch (chosen) {
+    case TExchangeFormat::VCard: return ReadVCards(bytes);
+    case TExchangeFormat::Csv: return ReadCsv(bytes);
+    }
+    return {};
+}
+
+TImportPlan PlanImport(const std::vector<TCardTexts>& cards) {
+    TImportPlan plan;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        TAddressRecord record{};
+        TCardChange change{i + 1, cards[i][IndexOf(TRecordField::Name)], {}};
+        for (TRecordField field : kRecordFields) {
+            const TFieldFit fit = FitToField(field, cards[i][IndexOf(field)]);
+            record.SetText(field, fit.Bytes);
+            if (fit.Changed()) change.Fields.push_back({field, fit.Cut, fit.Replaced, fit.LinesJoined});
+        }
+        plan.Records.push_back(record);
+        if (!change.Fields.empty()) plan.Changes.push_back(std::move(change));
+    }
+    return plan;
+}
+
+std::string Printable(std::string_view utf8) {
+    std::string out(utf8);
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
+    return out;
+}
+
+void WriteChanges(std::ostream& out, const TImportPlan& plan) {
+    for (const TCardChange& card : plan.Changes) {
+        out << "Karte " << card.Number << " „" << Printable(card.Name) << "“:";
+        const char* separator = " ";
+        for (const TFieldChange& field : card.Fields) {
+            const std::size_t index = IndexOf(field.Field);
+            out << separator << kFieldLabels[index];
+            separator = "; ";
+            const char* part = " ";
+            if (field.Cut) {
+                out << part << "auf " << LayoutOf(field.Field).Capacity << " Zeichen gekürzt";
+                part = ", ";
+            }
+            if (field.Replaced) {
+                out << part << "Zeichen ohne Windows-1252-Entsprechung durch „?“ ersetzt";
+                part = ", ";
+            }
+            if (field.LinesJoined) out << part << "Zeilenumbrüche durch Leerzeichen ersetzt";
+        }
+        out << "\n";
+    }
+}
