@@ -486,6 +486,32 @@ private slots:
                                                     "SpeedButton4", "SpeedButton5"}));
     }
 
+    void theBookAsksAndTellsThroughTheWindowsBoxes() {
+        TForm1 form;
+        // A deletion runs under the wait cursor; its question shows the normal pointer.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Qt::CursorShape pointerDuringTheQuestion = Qt::WaitCursor;
+        QString question;
+        TModalAnswer yes([&](QWidget& modal) {
+            auto& box = dynamic_cast<QMessageBox&>(modal);
+            question = box.text();
+            pointerDuringTheQuestion = QApplication::overrideCursor()->shape();
+            ButtonOf(box, QStringLiteral("&Ja"))->click();
+        });
+        const bool confirmed = form.ConfirmDelete();
+        const Qt::CursorShape pointerAfterwards = QApplication::overrideCursor()->shape();
+        QApplication::restoreOverrideCursor();
+        QVERIFY(confirmed);
+        QCOMPARE(question, QStringLiteral("Diesen Datensatz wirklich löschen?"));
+        QCOMPARE(pointerDuringTheQuestion, Qt::ArrowCursor);
+        QCOMPARE(pointerAfterwards, Qt::WaitCursor);
+
+        TBoxAnswer notice;
+        form.ShowNothingFound();
+        QVERIFY(notice.Answered());
+        QCOMPARE(notice.Contents().Text, QStringLiteral("Keine weiteren Datensätze gefunden"));
+    }
+
 private:
     static QByteArray Records(const std::vector<std::string>& names) {
         std::vector<TAddressRecord> records;
