@@ -486,6 +486,34 @@ private slots:
                                                     "SpeedButton4", "SpeedButton5"}));
     }
 
+    void deleteAsksAndRemovesTheCard_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QStringList>("shownAfterwards");  // the name, then the remaining names
+        QTest::newRow("Ja") << "&Ja" << QStringList{"Bernd", "Bernd", "Clara"};
+        QTest::newRow("Nein") << "&Nein" << QStringList{"Anna", "Anna", "Bernd", "Clara"};
+    }
+
+    // The deletion is the book's own; here Löschen reaches it, and the
+    // pointer is the normal one again when it has ended.
+    void deleteAsksAndRemovesTheCard() {
+        QFETCH(QString, reply);
+        QFETCH(QStringList, shownAfterwards);
+        WriteNamedRecords({"Anna", "Bernd", "Clara"});
+        TForm1 form;
+        ShowAndWait(form);
+        TBoxAnswer answer(reply);
+        Click(form, "SpeedButton2");
+        QVERIFY(answer.Answered());
+        QCOMPARE(answer.Contents().Caption, QStringLiteral("Bestätigen"));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QCOMPARE(FieldText(form, "Edit1"), shownAfterwards.takeFirst());
+        QStringList remaining;
+        for (const TAddressRecord& record : RecordsOf(ReadFileBytes("Daten.dat"))) {
+            remaining << QString::fromStdString(record.Text(TRecordField::Name));
+        }
+        QCOMPARE(remaining, shownAfterwards);
+    }
+
     void theBookAsksAndTellsThroughTheWindowsBoxes() {
         TForm1 form;
         // A deletion runs under the wait cursor; its question shows the normal pointer.
