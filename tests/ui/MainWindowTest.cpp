@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QtTest>
 #include <cerrno>
@@ -127,22 +129,25 @@ private slots:
 
     void textsAreShownFromTheirBytes() {
         const std::string longName = "Wilhelmine Auguste Friederike von Hohenzollern-Sigmaringen";
-        WriteFileBytes("Daten.dat",
-                       FileOf({MakeRecord({"J\xFCrgen M\xFCller",
-                                           "Stra\xDF"
-                                           "e 1",
-                                           "80331 M\xFCnchen", "\x80 12,50",
-                                           "Erste Zeile\r\nZweite \xC4nderung\r\n\x84Zitat\x93"}),
-                               MakeRecord({longName, "", "", "", ""})}));
+        const std::string longNote(200, 'x');
+        WriteFileBytes(
+            "Daten.dat",
+            FileOf({MakeRecord({"J\xFCrgen M\xFCller", "Fu\xDFweg 1", "80331 M\xFCnchen", "\x80 12,50",
+                                "Erste Zeile\r\nZweite \xC4nderung\r\n\x84Zitat\x93"}),
+                    MakeRecord({longName, "", "", "", longNote})}));
         TForm1 form;
-        QCOMPARE(ShownTexts(form), (QStringList{"Jürgen Müller", "Straße 1", "80331 München", "€ 12,50",
+        ShowAndWait(form);
+        QCOMPARE(ShownTexts(form), (QStringList{"Jürgen Müller", "Fußweg 1", "80331 München", "€ 12,50",
                                                 "Erste Zeile\nZweite Änderung\n„Zitat“"}));
-        QCOMPARE(form.findChild<QPlainTextEdit*>("Memo1")->document()->blockCount(), 3);
+        auto* memo = form.findChild<QPlainTextEdit*>("Memo1");
+        QCOMPARE(memo->document()->blockCount(), 3);
         Click(form, "SpeedButton7");
         auto* name = form.findChild<QLineEdit*>("Edit1");
         QCOMPARE(name->text(), QString::fromStdString(longName.substr(0, 50)));
         QCOMPARE(name->cursorPosition(), 0);  // the beginning of a long text is in view
-        QCOMPARE(FieldText(form, "Memo1"), QString());
+        // A note without breaks wraps at the memo's width.
+        QCOMPARE(FieldText(form, "Memo1"), QString::fromStdString(longNote));
+        QTRY_VERIFY(memo->document()->firstBlock().layout()->lineCount() > 1);
     }
 
     void aFailedReadShowsTheErrorBoxAndTheProgramGoesOn_data() {
@@ -360,6 +365,7 @@ private slots:
         ShowAndWait(form);
         for (const QString& name : kAllButtons) QCOMPARE(ButtonNamed(form, name)->focusPolicy(), Qt::NoFocus);
         Click(form, "SpeedButton7");
+        QTest::keyClick(&form, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), nullptr);
     }
 
