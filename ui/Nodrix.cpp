@@ -314,7 +314,7 @@ int RunNodrix(int argc, char** argv) {
     TForm1 form1;
     // The dialogs, in this order, each created once for the whole run so that
     // their controls keep their contents from one showing to the next.
-    std::unique_ptr<QDialog> form2 = std::make_unique<TForm2>(form1.Book(), &form1);
+    std::unique_ptr<QDialog> form2 = std::make_unique<TForm2>(form1.Book());
     std::unique_ptr<QDialog> form3;  // the search dialog, TForm3; its FormCreate runs now
     std::unique_ptr<QDialog> form4;  // the info dialog, TForm4
     form1.AttachDialogs(form2.get(), form3.get(), form4.get());
