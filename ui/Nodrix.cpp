@@ -1,13 +1,13 @@
 #include "Nodrix.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <memory>
 
 #include "HandlerGuard.h"
@@ -83,8 +83,7 @@ QString FieldNameOf(const TFieldControls& field) {
 // The table's label sizes fit "MS Sans Serif"; a wider substitute font makes
 // a label grow to the right, as a label that sizes itself to its text does.
 void FitLabel(QLabel& label, QRect place) {
-    const int textWidth = QFontMetrics(label.font()).horizontalAdvance(label.text());
-    place.setWidth(std::max(place.width(), textWidth));
+    place.setWidth(std::max(place.width(), label.sizeHint().width()));
     label.setGeometry(place);
 }
 
