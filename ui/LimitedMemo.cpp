@@ -19,6 +19,10 @@ QString WithLineFeeds(QString text) {
     return text;
 }
 
+// Tells typed characters from the control characters of keys such as
+// Backspace; a character outside the basic plane comes as two halves.
+bool IsTypedText(const QString& text) { return !text.isEmpty() && QChar::isPrint(text.toUcs4().front()); }
+
 // Ctrl or Meta chords are commands even when the key event carries a letter;
 // Ctrl with Alt is how some keyboards type AltGr characters.
 bool IsCommandChord(Qt::KeyboardModifiers modifiers) {
@@ -67,7 +71,7 @@ void TLimitedMemo::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const QString text = event->text();
-    if (!text.isEmpty() && text.front().isPrint() && !IsCommandChord(event->modifiers())) {
+    if (IsTypedText(text) && !IsCommandChord(event->modifiers())) {
         InsertFitting(text);
         event->accept();
         return;

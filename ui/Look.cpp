@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLabel>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <algorithm>
 
 namespace {
 
@@ -32,4 +34,9 @@ void ApplyClassicLook(QApplication& application) {
     palette.setColor(QPalette::ToolTipText, Qt::black);
     application.setPalette(palette);
     application.setFont(ClassicFont());
+}
+
+void FitLabel(QLabel& label, QRect place) {
+    place.setWidth(std::max(place.width(), label.sizeHint().width()));
+    label.setGeometry(place);
 }

@@ -8,6 +8,7 @@
 
 #include "HandlerGuard.h"
 #include "LimitedMemo.h"
+#include "Look.h"
 #include "StorableText.h"
 #include "Windows1252.h"
 #include "book/AddressBook.h"
@@ -55,7 +56,7 @@ TForm2::TForm2(TAddressBook& book, QWidget* parent) : QDialog(parent, kDialogBor
 QLabel* TForm2::MakeLabel(const char* name, const QString& text, const QRect& place) {
     auto* label = new QLabel(text, this);
     label->setObjectName(QLatin1String(name));
-    label->setGeometry(place);
+    FitLabel(*label, place);
     return label;
 }
 

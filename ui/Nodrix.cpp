@@ -80,13 +80,6 @@ QString FieldNameOf(const TFieldControls& field) {
     return caption;
 }
 
-// The table's label sizes fit "MS Sans Serif"; a wider substitute font makes
-// a label grow to the right, as a label that sizes itself to its text does.
-void FitLabel(QLabel& label, QRect place) {
-    place.setWidth(std::max(place.width(), label.sizeHint().width()));
-    label.setGeometry(place);
-}
-
 // Shown only, never typed into: no frame of its own, the window's colour,
 // and out of the Tab order so that the window has no keyboard focus at all.
 void MakeDisplayOnly(QWidget& field) {
