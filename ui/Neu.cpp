@@ -30,17 +30,18 @@ TForm2::TForm2(TAddressBook& book, QWidget* parent) : QDialog(parent, kDialogBor
 
     // Created in the Tab order.
     Label1 = MakeLabel("Label1", QStringLiteral("Name:"), {14, 8, 31, 13});
-    Edit1 = MakeEdit("Edit1", CapacityOf(TRecordField::Name), {14, 21, 244, 21});
+    Edit1 = MakeEdit(*Label1, "Edit1", CapacityOf(TRecordField::Name), {14, 21, 244, 21});
     Label2 = MakeLabel("Label2", QStringLiteral("Anschrift:"), {15, 43, 44, 13});
-    Edit2 = MakeEdit("Edit2", CapacityOf(TRecordField::Anschrift), {14, 56, 244, 21});
+    Edit2 = MakeEdit(*Label2, "Edit2", CapacityOf(TRecordField::Anschrift), {14, 56, 244, 21});
     Label3 = MakeLabel("Label3", QStringLiteral("Postleitzhl / Ort:"), {14, 78, 75, 13});
-    Edit3 = MakeEdit("Edit3", CapacityOf(TRecordField::PlzOrt), {14, 91, 245, 21});
+    Edit3 = MakeEdit(*Label3, "Edit3", CapacityOf(TRecordField::PlzOrt), {14, 91, 245, 21});
     Label4 = MakeLabel("Label4", QStringLiteral("Telefon:"), {14, 113, 39, 13});
-    Edit4 = MakeEdit("Edit4", CapacityOf(TRecordField::Telefon), {14, 126, 245, 21});
+    Edit4 = MakeEdit(*Label4, "Edit4", CapacityOf(TRecordField::Telefon), {14, 126, 245, 21});
     Label5 = MakeLabel("Label5", QStringLiteral("Notizen:"), {14, 148, 39, 13});
     Memo1 = new TLimitedMemo(CapacityOf(TRecordField::Notizen), this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setGeometry(14, 161, 245, 68);
+    Label5->setBuddy(Memo1);
     BitBtn1 = MakeButton("BitBtn1", QStringLiteral("OK"), {271, 12, 84, 27});
     BitBtn2 = MakeButton("BitBtn2", QStringLiteral("Abbrechen"), {272, 43, 83, 27});
     BitBtn1->setDefault(true);
@@ -60,8 +61,10 @@ QLabel* TForm2::MakeLabel(const char* name, const QString& text, const QRect& pl
     return label;
 }
 
-QLineEdit* TForm2::MakeEdit(const char* name, int limit, const QRect& place) {
+QLineEdit* TForm2::MakeEdit(QLabel& label, const char* name, int limit, const QRect& place) {
     auto* edit = new QLineEdit(this);
+    // Screen readers name the field by its label.
+    label.setBuddy(edit);
     edit->setObjectName(QLatin1String(name));
     edit->setGeometry(place);
     edit->setValidator(new TStorableTextValidator(limit, edit));

@@ -29,7 +29,7 @@ protected:
 
 private:
     QLabel* MakeLabel(const char* name, const QString& text, const QRect& place);
-    QLineEdit* MakeEdit(const char* name, int limit, const QRect& place);
+    QLineEdit* MakeEdit(QLabel& label, const char* name, int limit, const QRect& place);
     QPushButton* MakeButton(const char* name, const QString& text, const QRect& place);
     void CentreOnScreen();
     TRecordTexts EnteredTexts() const;

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFontInfo>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -86,6 +87,12 @@ std::vector<TAddressRecord> FileRecords() { return RecordsOf(ReadFileBytes("Date
 TAddressRecord FirstRecord() {
     const std::vector<TAddressRecord> records = FileRecords();
     return records.empty() ? TAddressRecord{} : records.front();
+}
+
+// The bytes the first record holds in the field that the named control edits.
+QByteArray StoredInFirstRecord(const QString& controlName) {
+    const auto index = static_cast<std::size_t>(kFieldNames.indexOf(controlName));
+    return Bytes(FirstRecord().Text(kRecordFields.at(index)));
 }
 
 }  // namespace
@@ -314,8 +321,34 @@ private slots:
             QCOMPARE(Shown(*form2_, field), FromWindows1252(stored.toStdString()).replace("\r\n", "\n"));
             Control<QAbstractButton>("BitBtn1")->click();
         });
-        const int index = static_cast<int>(kFieldNames.indexOf(field));
-        QCOMPARE(Bytes(FirstRecord().Text(kRecordFields[static_cast<std::size_t>(index)])), stored);
+        QCOMPARE(StoredInFirstRecord(field), stored);
+    }
+
+    void composedTextIsTakenLikeTypedText_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("typedBefore");
+        QTest::addColumn<QByteArray>("stored");
+        QTest::newRow("Edit1") << "Edit1" << 48 << QByteArray(48, 'a') + "?x";
+        QTest::newRow("Memo1") << "Memo1" << 253 << QByteArray(253, 'a') + "?x";
+    }
+
+    // What an input method composes arrives as one piece of text.
+    void composedTextIsTakenLikeTypedText() {
+        QFETCH(QString, field);
+        QFETCH(int, typedBefore);
+        QFETCH(QByteArray, stored);
+        Start({});
+        Open("SpeedButton1", [&](TForm2&) {
+            QWidget* control = Control<QWidget>(field);
+            control->setFocus();
+            Type(control, QString(typedBefore, 'a'));
+            QInputMethodEvent composed;
+            composed.setCommitString(QStringLiteral("łxy"));
+            QApplication::sendEvent(control, &composed);
+            QCOMPARE(Shown(*form2_, field), FromWindows1252(stored.toStdString()));
+            Control<QAbstractButton>("BitBtn1")->click();
+        });
+        QCOMPARE(StoredInFirstRecord(field), stored);
     }
 
     void textIsStoredAsItsWindows1252Bytes_data() {
