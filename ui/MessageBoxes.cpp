@@ -31,10 +31,10 @@ protected:
     }
 
 private:
+    // A window's position is that of its frame.
     void CentreOnScreen() {
-        const QRect frame = frameGeometry();
-        move(screen()->geometry().center() - QPoint(frame.width() / 2, frame.height() / 2) +
-             (pos() - frame.topLeft()));
+        const QSize frame = frameGeometry().size();
+        move(screen()->geometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
     }
 };
 
