@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 
 #include "HandlerGuard.h"
@@ -94,18 +93,12 @@ TRecordTexts TForm2::EnteredTexts() const {
             ToWindows1252(Edit4->text()), Memo1->Note()};
 }
 
-void TForm2::CentreOnScreen() {
-    const QRect area = screen()->geometry();
-    const QSize frame = frameGeometry().size();
-    move(area.x() + area.width() / 2 - frame.width() / 2, area.y() + area.height() / 2 - frame.height() / 2);
-}
-
 void TForm2::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // The window system shows the dialog again after it was minimised with the program.
     if (event->spontaneous()) return;
     // Later showings keep the place where the dialog was left.
-    if (!shownBefore_) CentreOnScreen();
+    if (!shownBefore_) CentreOnScreen(*this);
     RunGuarded([this] { FormShow(); });
     (focusAtClose_ ? focusAtClose_ : Edit1)->setFocus();
     shownBefore_ = true;

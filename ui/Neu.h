@@ -31,7 +31,6 @@ private:
     QLabel* MakeLabel(const char* name, const QString& text, const QRect& place);
     QLineEdit* MakeEdit(QLabel& label, const char* name, int limit, const QRect& place);
     QPushButton* MakeButton(const char* name, const QString& text, const QRect& place);
-    void CentreOnScreen();
     TRecordTexts EnteredTexts() const;
 
     TAddressBook& book_;
