@@ -18,7 +18,7 @@ class TLimitedMemo;
 class TForm2 : public QDialog {
     Q_OBJECT
 public:
-    TForm2(TAddressBook& book, QWidget* parent = nullptr);
+    explicit TForm2(TAddressBook& book, QWidget* parent = nullptr);
 
     void FormShow();
     void BitBtn1Click();
