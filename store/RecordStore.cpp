@@ -232,3 +232,11 @@ void TRecordStore::Truncate(off_t size) {
         Fail(errno, TFileAccess::Write);
     }
 }
+
+bool TRecordStore::IsStillNamed() const {
+    RequireOpen(StoreCode::NotOpen);
+    struct stat named {};
+    struct stat open {};
+    return files_.Stat(openedName_, named) == 0 && files_.FStat(fd_, open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
