@@ -110,13 +110,14 @@ TEST(VCardReading, Versions3And4SeveralCardsFoldedAndGrouped) {
         "ADR;TYPE=home:Postfach 1;;Lange \r\n"
         " Straße 2;Hamburg;;;\r\n"
         "ADR;TYPE=work:;;Zweite;Ort;;;\r\n"
+        "TEL;VALUE=uri;TYPE=cell:tel:+49-171-1\r\n"
         "PHOTO:data:image/png;base64,AAAA\r\n"
         "END:VCARD\r\n";
     const std::vector<TCardTexts> cards = ReadVCards(file);
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0],
               (TCardTexts{"Eva Straße", "", "", "030 1", "erste\nzweite, mit Komma und \\ Strich"}));
-    EXPECT_EQ(cards[1], (TCardTexts{"Dr. Max Mustermann", "Postfach 1, Lange Straße 2", "Hamburg", "", ""}));
+    EXPECT_EQ(cards[1], (TCardTexts{"Dr. Max Mustermann", "Postfach 1, Lange Straße 2", "Hamburg", "+49-171-1", ""}));
 }
 
 TEST(VCardReading, OddInputIsTakenWithoutHarm) {

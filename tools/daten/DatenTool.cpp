@@ -237,6 +237,9 @@ std::string ReadImportFile(const std::string& name) {
 bool OpenForAppending(TRecordStore& store) {
     if (store.Exists(store.FileName())) {
         store.OpenExisting();
+        // A deletion in the program renames its new file over the name; the
+        // file opened just before that is gone, and what is appended to it too.
+        if (!store.IsStillNamed()) throw StoreError(StoreCode::SharingViolation);
         return false;
     }
     store.CreateNew(0600);
@@ -278,7 +281,8 @@ void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
     const TImportPlan plan = PlanImport(cards);
     WriteChanges(out, plan);
     if (options.DryRun) {
-        out << "Probelauf: " << Entries(plan.Records.size()) << " würden angehängt, " << plan.Changes.size()
+        out << "Probelauf: " << Entries(plan.Records.size())
+            << (plan.Records.size() == 1 ? " würde" : " würden") << " angehängt, " << plan.Changes.size()
             << " davon geändert. Es wurde nichts geschrieben.\n";
         return;
     }

@@ -75,6 +75,7 @@ struct TProperty {
     std::string Name;  // upper case, group prefix dropped
     std::string Charset;
     bool QuotedPrintable = false;
+    bool Uri = false;  // VALUE=uri, as 4.0 may give a telephone number
     std::string Value;  // raw, still encoded and escaped
 };
 
@@ -147,6 +148,8 @@ std::optional<TProperty> ParseProperty(std::string_view line) {
         const std::string parameter = UpperAscii(head[i]);
         if (parameter == "QUOTED-PRINTABLE" || parameter == "ENCODING=QUOTED-PRINTABLE") {
             property.QuotedPrintable = true;
+        } else if (parameter == "VALUE=URI") {
+            property.Uri = true;
         } else if (StartsWithIgnoringCase(parameter, "CHARSET=")) {
             property.Charset = std::string(head[i].substr(8));
             property.Charset.erase(std::remove(property.Charset.begin(), property.Charset.end(), '"'),
@@ -232,6 +235,13 @@ std::string ComponentAt(const std::vector<std::string>& components, std::size_t 
     return index < components.size() ? components[index] : std::string();
 }
 
+// The number of a TEL; of a "tel:" URI only the part after the scheme.
+std::string PhoneNumberOf(const TProperty& property, TVersion version) {
+    std::string number = DecodedComponent(property.Value, property, version);
+    if (property.Uri && StartsWithIgnoringCase(number, "TEL:")) number.erase(0, 4);
+    return number;
+}
+
 class TCardCollector {
 public:
     void Take(const TProperty& property) {
@@ -244,7 +254,7 @@ public:
         } else if (property.Name == "ADR") {
             if (!address_) address_ = DecodedComponents(property, version_);
         } else if (property.Name == "TEL") {
-            phones_.push_back(DecodedComponent(property.Value, property, version_));
+            phones_.push_back(PhoneNumberOf(property, version_));
         } else if (property.Name == "NOTE") {
             notes_.push_back(DecodedComponent(property.Value, property, version_));
         }

@@ -4,6 +4,9 @@
 // 2.1 (QUOTED-PRINTABLE, CHARSET), 3.0 and 4.0, any number of cards, and
 // keeps of each card what the record has room for: FN (or else N), the first
 // ADR, every TEL and every NOTE.
+// Reading and writing are our own: Debian's libbelcard refuses a 2.1 card
+// outright, and both it and libvformat hand back the backslash escapes of
+// 3.0 and 4.0 undone, so either would leave most of the work here.
 
 #include <string>
 #include <string_view>
