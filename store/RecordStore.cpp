@@ -32,13 +32,19 @@ auto RetryOnInterrupt(Call call) {
     return result;
 }
 
+// The folder part of a file name, with its slash; "." for a bare name.
+std::string DirectoryOf(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? "." : name.substr(0, slash + 1);
+}
+
 }  // namespace
 
 std::string ResolveFileName(TFileServices& files, const std::string& name) {
     struct stat info {};
     if (files.LStat(name, info) == 0) return name;
     const std::size_t slash = name.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    const std::string directory = DirectoryOf(name);
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     std::vector<std::string> entries;
     if (files.ListDirectory(directory, entries) != 0) return name;
@@ -49,6 +55,16 @@ std::string ResolveFileName(TFileServices& files, const std::string& name) {
         }
     }
     return name;
+}
+
+void SyncDirectoryOf(TFileServices& files, const std::string& fileName) {
+    const int fd = files.Open(DirectoryOf(fileName), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) Fail(errno, TFileAccess::Write);
+    const int synced = files.FSync(fd);
+    const int error = errno;
+    // Nothing was written through this descriptor, so its close cannot lose anything.
+    files.Close(fd);
+    if (synced != 0) Fail(error, TFileAccess::Write);
 }
 
 TRecordStore::TRecordStore(std::string fileName)

@@ -77,3 +77,7 @@ private:
 // otherwise the first entry (in byte order) equal to it ignoring ASCII case,
 // otherwise the name as given.
 std::string ResolveFileName(TFileServices& files, const std::string& name);
+
+// Waits until the directory holding the file has its entries on the disk, so
+// that a file's creation or a rename onto its name survives a crash.
+void SyncDirectoryOf(TFileServices& files, const std::string& fileName);

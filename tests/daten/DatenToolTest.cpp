@@ -230,6 +230,11 @@ TEST_F(DatenToolTest, AFailingWriteLeavesTheFileAsItWas) {
         EXPECT_EQ(ReadFileBytes("Daten.dat"), before_ + "stray") << what;
         EXPECT_FALSE(FileExists("Neu.dat")) << what;
     }
+    // A new file counts only once its name is on the disk too.
+    TFaultyFileServices files;
+    files.FailNth(1, EIO, TFileCall::FSync);
+    EXPECT_EQ(RunTool({"--datei", "Neu.dat", "import", "Karten.csv"}, files).Code, 1);
+    EXPECT_FALSE(FileExists("Neu.dat"));
 }
 
 TEST_F(DatenToolTest, AFileRenamedOverTheNameWhileOpeningIsNotAppendedTo) {

@@ -252,6 +252,7 @@ void Append(TRecordStore& store, const TImportPlan& plan, std::ostream& out, TFi
         created = OpenForAppending(store);
         const off_t stray = store.ByteSize() % static_cast<off_t>(kRecordSize);
         AppendAllOrNothing(store, plan.Records);
+        if (created) SyncDirectoryOf(files, store.OpenedName());
         const int32_t count = store.RecordCount();
         store.Close();
         out << Entries(plan.Records.size()) << " an " << Quoted(store.FileName())
