@@ -54,11 +54,6 @@ private:
 
 constexpr unsigned char kUndefinedIn1252[] = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
 
-bool IsUndefinedIn1252(unsigned code) {
-    return std::find(std::begin(kUndefinedIn1252), std::end(kUndefinedIn1252), code) !=
-           std::end(kUndefinedIn1252);
-}
-
 // The code point of the UTF-8 sequence at the start and its length; length
 // 0 when the bytes there are no valid sequence.
 std::pair<unsigned, std::size_t> DecodeUtf8(std::string_view bytes) {
@@ -88,14 +83,25 @@ std::pair<unsigned, std::size_t> DecodeUtf8(std::string_view bytes) {
     return {code, length};
 }
 
-std::string UpperAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
-    return text;
+}  // namespace
+
+bool IsUndefinedIn1252(unsigned code) {
+    return std::find(std::begin(kUndefinedIn1252), std::end(kUndefinedIn1252), code) !=
+           std::end(kUndefinedIn1252);
 }
 
-}  // namespace
+std::string_view WithoutByteOrderMark(std::string_view bytes) {
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
+    return bytes;
+}
+
+std::string UpperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    return out;
+}
 
 std::string Utf8FromWindows1252(std::string_view bytes) {
     TIconv iconv("UTF-8", "WINDOWS-1252");

@@ -25,3 +25,13 @@ std::optional<std::string> Utf8FromCharset(std::string_view bytes, const std::st
 
 // Taken as UTF-8 when it is valid UTF-8, otherwise as Windows-1252.
 std::string Utf8FromDetected(std::string_view bytes);
+
+// One of the five byte values that Windows-1252 leaves undefined.
+bool IsUndefinedIn1252(unsigned code);
+
+inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// The bytes without a UTF-8 byte-order mark in front.
+std::string_view WithoutByteOrderMark(std::string_view bytes);
+
+// The text with ASCII letters in upper case, for names that ignore case.
+std::string UpperAscii(std::string_view text);

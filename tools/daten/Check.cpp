@@ -1,15 +1,11 @@
 #include "Check.h"
 
-#include <algorithm>
 #include <iomanip>
 
+#include "Charset.h"
 #include "Csv.h"
 
 namespace {
-
-bool IsUndefinedIn1252(unsigned char c) {
-    return c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D;
-}
 
 // The position (from 0) of the first byte that is no text, or npos.
 std::size_t FirstNonText(TRecordField field, const std::string& text) {

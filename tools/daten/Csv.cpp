@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-
 // Quotes only where the field needs it; libcsv doubles the quotes inside.
 std::string CsvField(const std::string& text, char separator) {
     if (text.find_first_of(std::string{separator, '"', '\r', '\n'}) == std::string::npos) return text;
@@ -74,15 +72,6 @@ std::string Trimmed(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 // Which field each column holds, matched by label; the main window's
 // spelling with a colon counts too.
 std::vector<std::optional<std::size_t>> ColumnsOf(const TRow& header) {
@@ -93,7 +82,7 @@ std::vector<std::optional<std::size_t>> ColumnsOf(const TRow& header) {
         if (!label.empty() && label.back() == ':') label = Trimmed(label.substr(0, label.size() - 1));
         std::optional<std::size_t> column;
         for (std::size_t i = 0; i < kFieldLabels.size(); ++i) {
-            if (!taken[i] && EqualIgnoringAsciiCase(label, kFieldLabels[i])) {
+            if (!taken[i] && UpperAscii(label) == UpperAscii(kFieldLabels[i])) {
                 column = i;
                 taken[i] = true;
                 break;
@@ -110,14 +99,6 @@ std::size_t MatchedColumns(const std::vector<std::optional<std::size_t>>& column
     return matched;
 }
 
-std::string Utf8Text(std::string_view bytes) {
-    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
-        bytes.remove_prefix(kByteOrderMark.size());
-        return Utf8FromCharset(bytes, "UTF-8").value_or(Utf8FromDetected(bytes));
-    }
-    return Utf8FromDetected(bytes);
-}
-
 bool IsBlank(const TRow& row) { return row.size() == 1 && row[0].empty(); }
 
 }  // namespace
@@ -132,7 +113,7 @@ std::string CsvOf(const std::vector<TAddressRecord>& records, char separator) {
 }
 
 std::vector<TCardTexts> ReadCsv(std::string_view bytes) {
-    const std::string text = Utf8Text(bytes);
+    const std::string text = Utf8FromDetected(WithoutByteOrderMark(bytes));
     // The separator is the one under which the header names the most fields.
     std::vector<TRow> rows;
     std::vector<std::optional<std::size_t>> columns;

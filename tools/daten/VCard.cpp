@@ -10,7 +10,6 @@
 namespace {
 
 constexpr std::size_t kLongestLine = 75;  // octets, the CR LF not counted
-constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 // ---- writing ----
 
@@ -78,14 +77,6 @@ struct TProperty {
     bool Uri = false;  // VALUE=uri, as 4.0 may give a telephone number
     std::string Value;  // raw, still encoded and escaped
 };
-
-std::string UpperAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
-    return out;
-}
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && UpperAscii(text.substr(0, prefix.size())) == prefix;
@@ -289,11 +280,6 @@ private:
     std::vector<std::string> phones_;
     std::vector<std::string> notes_;
 };
-
-std::string_view WithoutByteOrderMark(std::string_view bytes) {
-    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
-    return bytes;
-}
 
 // Reads logical lines and hands each card's properties to a collector;
 // BEGIN and END of cards nested in a card (2.1's AGENT) are counted and
