@@ -2,6 +2,7 @@
 
 #include "Charset.h"
 #include "FieldFit.h"
+#include "Import.h"
 #include "PostalLine.h"
 
 namespace {
@@ -111,6 +112,19 @@ TEST(PostalLine, SplitsALeadingPostcodeAndJoinsBackToTheSameText) {
         EXPECT_EQ(line.Locality, c.Locality) << c.Text;
         EXPECT_EQ(JoinPostalLine(line), c.Text);
     }
+}
+
+TEST(Printable, ControlCharactersBecomeSpaces) {
+    const std::pair<std::string, std::string> table[] = {
+        {"Müller €", "Müller €"},
+        {"a\r\nb\tc", "a  b c"},
+        {"\x1B[2Jweg", " [2Jweg"},
+        {"\xC2\x9B"
+         "2Jweg \xC2\x80\xC2\xA0",
+         " 2Jweg  \xC2\xA0"},
+        {"\x7F", " "},
+    };
+    for (const auto& [text, shown] : table) EXPECT_EQ(Printable(text), shown) << text;
 }
 
 }  // namespace

@@ -31,9 +31,15 @@ TImportPlan PlanImport(const std::vector<TCardTexts>& cards) {
 }
 
 std::string Printable(std::string_view utf8) {
-    std::string out(utf8);
-    for (char& c : out) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        // U+0080 to U+009F, which a terminal may take as the start of a command.
+        const bool c1Control = c == 0xC2 && i + 1 < utf8.size() &&
+                               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+                               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
+        if (c1Control) ++i;
+        out += c < 0x20 || c == 0x7F || c1Control ? ' ' : utf8[i];
     }
     return out;
 }

@@ -39,5 +39,5 @@ TImportPlan PlanImport(const std::vector<TCardTexts>& cards);
 // One line for each changed card.
 void WriteChanges(std::ostream& out, const TImportPlan& plan);
 
-// The text as a terminal may show it: control characters become spaces.
+// The text as a terminal may show it: control characters, C1 ones too, become spaces.
 std::string Printable(std::string_view utf8);
