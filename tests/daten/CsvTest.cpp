@@ -37,7 +37,8 @@ TEST(CsvReading, TakesQuotesSeparatorsAndLineBreaksInsideFieldsInBothEncodings) 
          "Name;Notizen\nGrüße;x\nZwei;\"y\n\"\"z\"\"\"\n",
          {{"Grüße", "", "", "", "x"}, {"Zwei", "", "", "", "y\n\"z\""}}},
         {"Windows-1252, comma",
-         "Name,Postleitzahl / Ort,Notizen\r\n\"M\xFCller, J\xFCrgen\",50667 K\xF6ln,\"5 \x80\r\n\x84gut\x93\"\r\n",
+         "Name,Postleitzahl / Ort,Notizen\r\n\"M\xFCller, J\xFCrgen\",50667 K\xF6ln,\"5 "
+         "\x80\r\n\x84gut\x93\"\r\n",
          {{"Müller, Jürgen", "", "50667 Köln", "", "5 €\r\n„gut“"}}},
         {"spaces kept, blank lines and missing cells",
          "Name;Telefon\r\n  Eva  ; 030 \r\n\r\nNur Name\r\n",
@@ -70,8 +71,8 @@ TEST(CsvRoundTrip, GivesBackEveryTextWithEitherSeparator) {
     std::string note = "\x80 \xE4\xF6\xFC\xDF\r\n\"Zitat\"; mit, allem\r\n";
     while (note.size() < 255) note += '\x80';
     const std::vector<TAddressRecord> records = {
-        MakeRecord({std::string(50, '\xFC'), std::string(100, ';'), std::string(50, ','), std::string(50, '"'),
-                    note}),
+        MakeRecord({std::string(50, '\xFC'), std::string(100, ';'), std::string(50, ','),
+                    std::string(50, '"'), note}),
         MakeRecord({" Leer am Rand ", "", "12345", "", "\r\n"}),
         MakeRecord({"", "", "", "", ""}),
     };

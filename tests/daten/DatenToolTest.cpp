@@ -1,8 +1,7 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -50,7 +49,9 @@ TRun RunProgram(const std::vector<std::string>& arguments) {
     return {code, ReadFileBytes("program.out"), ReadFileBytes("program.err")};
 }
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
 
 // A record whose unused bytes are not zero, as the program leaves them.
 TAddressRecord UsedRecord(const TRecordTexts& texts) {
@@ -61,8 +62,9 @@ TAddressRecord UsedRecord(const TRecordTexts& texts) {
 }
 
 std::string FullNote() {
-    std::string note = "Gr\xFC\xDF"
-                       "e \x80\r\nzweite Zeile; mit, \"allem\"\r\n\r\n";
+    std::string note =
+        "Gr\xFC\xDF"
+        "e \x80\r\nzweite Zeile; mit, \"allem\"\r\n\r\n";
     while (note.size() < 255) note += '\xE4';
     return note;
 }
@@ -111,10 +113,14 @@ TEST_F(DatenToolTest, CommandLine) {
         {{"check"}, 0, "Datensätze: 3\nKeine Auffälligkeiten.", ""},
         {{"--datei", "Andere.dat", "check"}, 0, "Datei: „Andere.dat“\nDatensätze: 1", ""},
         {{"check", "--datei=Fehlt.dat"}, 1, "", "„Fehlt.dat“: Datei nicht gefunden."},
-        {{"export", "--format", "vcard", "--datei", "Andere.dat"}, 0, "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Anna\r\n",
+        {{"export", "--format", "vcard", "--datei", "Andere.dat"},
+         0,
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Anna\r\n",
          ""},
-        {{"export", "--format", "csv", "--komma", "--datei", "Andere.dat"}, 0,
-         "\xEF\xBB\xBFName,Anschrift,Postleitzahl / Ort,Telefon,Notizen\r\nAnna,,,,\r\n", ""},
+        {{"export", "--format", "csv", "--komma", "--datei", "Andere.dat"},
+         0,
+         "\xEF\xBB\xBFName,Anschrift,Postleitzahl / Ort,Telefon,Notizen\r\nAnna,,,,\r\n",
+         ""},
         {{"import", "fehlt.vcf"}, 1, "", "„fehlt.vcf“ lässt sich nicht öffnen."},
         {{"import", "fremd.csv"}, 1, "", "nennt keine der Spalten"},
         {{"import", "fremd.csv", "--format", "vcard"}, 1, "", "enthält keine vCard"},
@@ -151,12 +157,11 @@ TEST_F(DatenToolTest, ExportThenImportIntoAnEmptyFileGivesBackEveryText) {
 }
 
 TEST_F(DatenToolTest, ImportAppendsReportsEveryChangedCardAndADryRunWritesNothing) {
-    WriteFileBytes("Karten.vcf",
-                   "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + std::string(60, 'L') +
-                       "\r\nTEL:1\\n2\r\nEND:VCARD\r\n"
-                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Glatt\r\nEND:VCARD\r\n"
-                       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Emoji 😀\r\nNOTE:" +
-                       std::string(300, 'n') + "\r\nEND:VCARD\r\n");
+    WriteFileBytes("Karten.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + std::string(60, 'L') +
+                                     "\r\nTEL:1\\n2\r\nEND:VCARD\r\n"
+                                     "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Glatt\r\nEND:VCARD\r\n"
+                                     "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Emoji 😀\r\nNOTE:" +
+                                     std::string(300, 'n') + "\r\nEND:VCARD\r\n");
     const std::string report =
         "Karte 1 „" + std::string(60, 'L') +
         "“: Name auf 50 Zeichen gekürzt; Telefon Zeilenumbrüche durch Leerzeichen ersetzt\n"
@@ -165,8 +170,9 @@ TEST_F(DatenToolTest, ImportAppendsReportsEveryChangedCardAndADryRunWritesNothin
 
     TRun run = RunTool({"import", "Karten.vcf", "--probelauf"});
     EXPECT_EQ(run.Code, 0);
-    EXPECT_EQ(run.Out, report + "Probelauf: 3 Einträge würden angehängt, 2 davon geändert. Es wurde nichts "
-                                "geschrieben.\n");
+    EXPECT_EQ(run.Out, report +
+                           "Probelauf: 3 Einträge würden angehängt, 2 davon geändert. Es wurde nichts "
+                           "geschrieben.\n");
     EXPECT_EQ(ReadFileBytes("Daten.dat"), before_);
     run = RunTool({"import", "Karten.vcf", "--probelauf", "--datei", "Neu.dat"});
     EXPECT_EQ(run.Code, 0);
@@ -189,7 +195,8 @@ TEST_F(DatenToolTest, ImportAppendsReportsEveryChangedCardAndADryRunWritesNothin
     EXPECT_EQ(RecordsOf(ReadFileBytes("Neu.dat")).size(), 3u);
     WriteFileBytes("Rest.dat", FileOf({NamedRecord("Alt")}) + "xyz");
     run = RunTool({"import", "Karten.vcf", "--datei", "Rest.dat"});
-    EXPECT_TRUE(Contains(run.Out, "Die 3 überzähligen Bytes nach dem letzten Datensatz wurden überschrieben."));
+    EXPECT_TRUE(
+        Contains(run.Out, "Die 3 überzähligen Bytes nach dem letzten Datensatz wurden überschrieben."));
     EXPECT_EQ(ReadFileBytes("Rest.dat").size(), 4 * kRecordSize);
 }
 
@@ -199,7 +206,8 @@ TEST_F(DatenToolTest, ImportIsRefusedWhileTheFileIsOpenAndExportAndCheckStillWor
     WriteFileBytes("Karte.vcf", "BEGIN:VCARD\r\nFN:Neu\r\nEND:VCARD\r\n");
     TRun run = RunTool({"import", "Karte.vcf"});
     EXPECT_EQ(run.Code, 1);
-    EXPECT_TRUE(Contains(run.Err, "„Daten.dat“ ist gerade geöffnet, in Nodrix 97 oder von einem anderen Import"))
+    EXPECT_TRUE(
+        Contains(run.Err, "„Daten.dat“ ist gerade geöffnet, in Nodrix 97 oder von einem anderen Import"))
         << run.Err;
     EXPECT_EQ(ReadFileBytes("Daten.dat"), before_);
 
@@ -224,7 +232,8 @@ TEST_F(DatenToolTest, AFailingWriteLeavesTheFileAsItWas) {
             arm(files);
             const TRun run = RunTool({"--datei", file, "import", "Karten.csv"}, files);
             EXPECT_EQ(run.Code, 1) << what << " " << file;
-            EXPECT_TRUE(Contains(run.Err, "Der Import ist gescheitert, „" + std::string(file) + "“ ist unverändert."))
+            EXPECT_TRUE(
+                Contains(run.Err, "Der Import ist gescheitert, „" + std::string(file) + "“ ist unverändert."))
                 << what << run.Err;
         }
         EXPECT_EQ(ReadFileBytes("Daten.dat"), before_ + "stray") << what;
@@ -235,6 +244,14 @@ TEST_F(DatenToolTest, AFailingWriteLeavesTheFileAsItWas) {
     files.FailNth(1, EIO, TFileCall::FSync);
     EXPECT_EQ(RunTool({"--datei", "Neu.dat", "import", "Karten.csv"}, files).Code, 1);
     EXPECT_FALSE(FileExists("Neu.dat"));
+    // Once the records are on the disk, a failing close changes nothing.
+    TFaultyFileServices closing;
+    closing.FailNth(1, EIO, TFileCall::Close);
+    const TRun run = RunTool({"import", "Karten.csv"}, closing);
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_TRUE(Contains(run.Out, "die Datei hat jetzt 6 Datensätze"));
+    EXPECT_EQ(ReadFileBytes("Daten.dat"),
+              before_ + FileOf({NamedRecord("Eins"), NamedRecord("Zwei"), NamedRecord("Drei")}));
 }
 
 TEST_F(DatenToolTest, AFileRenamedOverTheNameWhileOpeningIsNotAppendedTo) {

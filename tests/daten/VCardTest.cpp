@@ -117,7 +117,8 @@ TEST(VCardReading, Versions3And4SeveralCardsFoldedAndGrouped) {
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0],
               (TCardTexts{"Eva Straße", "", "", "030 1", "erste\nzweite, mit Komma und \\ Strich"}));
-    EXPECT_EQ(cards[1], (TCardTexts{"Dr. Max Mustermann", "Postfach 1, Lange Straße 2", "Hamburg", "+49-171-1", ""}));
+    EXPECT_EQ(cards[1],
+              (TCardTexts{"Dr. Max Mustermann", "Postfach 1, Lange Straße 2", "Hamburg", "+49-171-1", ""}));
 }
 
 TEST(VCardReading, OddInputIsTakenWithoutHarm) {

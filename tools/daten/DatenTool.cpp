@@ -246,34 +246,42 @@ bool OpenForAppending(TRecordStore& store) {
     return true;
 }
 
+// A file that the import created goes again, so that a failure leaves nothing behind.
+void Discard(TRecordStore& store, TFileServices& files) {
+    files.Unlink(store.OpenedName());
+    try {
+        if (store.IsOpen()) store.Close();
+    } catch (const StoreError&) {
+        // The file is gone; what closing it answers no longer matters.
+    }
+}
+
 void Append(TRecordStore& store, const TImportPlan& plan, std::ostream& out, TFileServices& files) {
     bool created = false;
+    off_t stray = 0;
+    int32_t count = 0;
     try {
         created = OpenForAppending(store);
-        const off_t stray = store.ByteSize() % static_cast<off_t>(kRecordSize);
+        stray = store.ByteSize() % static_cast<off_t>(kRecordSize);
+        count = store.RecordCount() + static_cast<int32_t>(plan.Records.size());
         AppendAllOrNothing(store, plan.Records);
         if (created) SyncDirectoryOf(files, store.OpenedName());
-        const int32_t count = store.RecordCount();
-        store.Close();
-        out << Entries(plan.Records.size()) << " an " << Quoted(store.FileName())
-            << " angehängt; die Datei hat jetzt " << count
-            << (count == 1 ? " Datensatz.\n" : " Datensätze.\n");
-        if (stray > 0) {
-            out << "Die " << stray
-                << " überzähligen Bytes nach dem letzten Datensatz wurden überschrieben.\n";
-        }
     } catch (const RollbackError& error) {
         throw DataError("Der Import ist gescheitert (" + StoreError::MessageFor(error.AppendCode()) +
                         "), und " + Quoted(store.FileName()) +
                         " ließ sich nicht wiederherstellen: " + error.what() +
                         ". Sie kann einen Teil der neuen Einträge enthalten; bitte mit „check“ prüfen.");
     } catch (const StoreError& error) {
-        if (created && store.IsOpen()) {
-            store.Close();
-            files.Unlink(store.OpenedName());
-        }
+        if (created) Discard(store, files);
         throw DataError("Der Import ist gescheitert, " + Quoted(store.FileName()) + " ist unverändert. " +
                         DataFailure(store, error));
+    }
+    // The records are on the disk now, so the store is closed when it goes
+    // out of scope: whatever closing answers then, nothing can be lost.
+    out << Entries(plan.Records.size()) << " an " << Quoted(store.FileName())
+        << " angehängt; die Datei hat jetzt " << count << (count == 1 ? " Datensatz.\n" : " Datensätze.\n");
+    if (stray > 0) {
+        out << "Die " << stray << " überzähligen Bytes nach dem letzten Datensatz wurden überschrieben.\n";
     }
 }
 

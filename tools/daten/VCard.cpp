@@ -74,7 +74,7 @@ struct TProperty {
     std::string Name;  // upper case, group prefix dropped
     std::string Charset;
     bool QuotedPrintable = false;
-    bool Uri = false;  // VALUE=uri, as 4.0 may give a telephone number
+    bool Uri = false;   // VALUE=uri, as 4.0 may give a telephone number
     std::string Value;  // raw, still encoded and escaped
 };
 
