@@ -86,11 +86,19 @@ TEST(VCardReading, Version21WithQuotedPrintableAndCharsets) {
         "TEL;CELL:0171 456\r\n"
         "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=WINDOWS-1252:Preis 5 =80=0D=0Azweite Zeile, sehr =\r\n"
         "lang=3D gut\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "FN;CHARSET=ISO-8859-1:Stra\xDF"
+        "e 8bit\r\n"
+        "NOTE;CHARSET=UTF-8:Gr\xC3\xBC\xC3\x9F"
+        "e, \\n bleibt\r\n"
         "END:VCARD\r\n";
     const std::vector<TCardTexts> cards = ReadVCards(file);
-    ASSERT_EQ(cards.size(), 1u);
+    ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0], (TCardTexts{"Jürgen Müller", "Straße 5", "50667 Köln", "0221 123, 0171 456",
                                     "Preis 5 €\r\nzweite Zeile, sehr lang= gut"}));
+    EXPECT_EQ(cards[1], (TCardTexts{"Straße 8bit", "", "", "", "Grüße, \\n bleibt"}));
 }
 
 TEST(VCardReading, Versions3And4SeveralCardsFoldedAndGrouped) {
