@@ -75,7 +75,7 @@ void TRatioTable::ReportRuns(const std::vector<Run>& runs) {
 }
 
 void TRatioTable::Print(std::ostream& out) const {
-    constexpr std::size_t kLabelWidth = 56, kFigureWidth = 12;
+    constexpr std::size_t kLabelWidth = 60, kFigureWidth = 12;
     auto median = [&](const std::string& name) {
         const auto found = samples_.find(name);
         return found == samples_.end() ? std::nullopt : Median(found->second);

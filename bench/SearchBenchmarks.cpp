@@ -87,6 +87,7 @@ void RegisterSearchBenchmarks(const TBenchOptions& options, TBenchFolders& folde
         Timed(benchmark::RegisterBenchmark(floor.c_str(), SearchFloor, std::ref(folders), count, c.Field,
                                            c.CaseSensitive),
               options);
-        table.Add({"Suchen ohne Treffer, " + Grouped(count) + ", " + c.Label, program, floor, 1.1});
+        table.Add(
+            {"Suchen ohne Treffer, " + Grouped(count) + " Datensätze, " + c.Label, program, floor, 1.1});
     }
 }
