@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test bench clean
+.PHONY: all deps configure build test run bench clean
 
 all: build
 
@@ -30,6 +30,11 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DNODRIX_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target nodrix_bench
 	$(BENCH_BUILD_DIR)/bench/nodrix_bench $(BENCH_FLAGS)
+
+# Starts the program on the files of the directory make was started in.
+run: deps
+	$(MAKE) build
+	$(abspath $(BUILD_DIR))/nodrix
 
 clean:
 	rm -rf $(BUILD_DIR) $(BENCH_BUILD_DIR)
