@@ -26,11 +26,10 @@ struct TBenchOptions {
     }
 };
 
-// Wall time is what the user waits for, also while the disk works.
-inline benchmark::internal::Benchmark* Timed(benchmark::internal::Benchmark* b,
-                                             const TBenchOptions& options) {
-    return b->UseRealTime()
-        ->Unit(benchmark::kMicrosecond)
-        ->Repetitions(options.Repetitions)
-        ->MinTime(options.MinSeconds);
+// Wall time is what the user waits for, also while the disk works. A step
+// that takes long enough to time alone runs a fixed number of iterations.
+inline benchmark::internal::Benchmark* Timed(benchmark::internal::Benchmark* b, const TBenchOptions& options,
+                                             benchmark::IterationCount iterations = 0) {
+    b->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(options.Repetitions);
+    return iterations > 0 ? b->Iterations(iterations) : b->MinTime(options.MinSeconds);
 }

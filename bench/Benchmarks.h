@@ -8,6 +8,8 @@
 void RegisterSearchBenchmarks(const TBenchOptions& options, TBenchFolders& folders, TRatioTable& table);
 void RegisterBrowsingBenchmarks(const TBenchOptions& options, TBenchFolders& folders, TRatioTable& table);
 void RegisterCommitBenchmarks(const TBenchOptions& options, TBenchFolders& folders, TRatioTable& table);
+void RegisterDeleteBenchmarks(const TBenchOptions& options, TBenchFolders& folders, TRatioTable& table);
+void RegisterWindowBenchmarks(const TBenchOptions& options, TBenchFolders& folders, TRatioTable& table);
 void RegisterMemoryBenchmarks(const TBenchOptions& options, TBenchFolders& folders, TRatioTable& table);
 
 // A count as the table writes it: 100.000.

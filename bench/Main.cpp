@@ -38,7 +38,9 @@ int main(int argc, char** argv) {
     TRatioTable table;
     RegisterSearchBenchmarks(options, folders, table);
     RegisterBrowsingBenchmarks(options, folders, table);
+    RegisterDeleteBenchmarks(options, folders, table);
     RegisterCommitBenchmarks(options, folders, table);
+    RegisterWindowBenchmarks(options, folders, table);
     RegisterMemoryBenchmarks(options, folders, table);
     benchmark::RunSpecifiedBenchmarks(&table);
     benchmark::Shutdown();

@@ -1,0 +1,83 @@
+// "Löschen" of the middle record: the book copies every other record into a
+// fresh "Daten.tmp" and swaps it in durably. Its floor is the least that
+// leaves the disk in the same state, as safely: one pread and one pwrite per
+// record, one fdatasync of the new file (the book flushes its copy the same
+// way), one rename over the old file and one fsync of the folder.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "Benchmarks.h"
+#include "book/AddressBook.h"
+#include "support/FakeView.h"
+
+namespace {
+
+void DeleteProgram(benchmark::State& state, TBenchFolders& folders, int32_t count) {
+    EnterFolder(folders.Own("delete-program", count));
+    TFakeView view;
+    TAddressBook book(view);
+    book.Start();
+    while (book.CurrentIndex() < count / 2) book.Next();
+    int32_t expected = count;
+    for (auto _ : state) {
+        book.Delete();
+        --expected;
+    }
+    if (book.RecordCount() != expected) state.SkipWithError("a record was not deleted");
+}
+
+bool CopyAllBut(int from, int to, off_t records, off_t dropped) {
+    unsigned char record[kRecordSize];
+    off_t written = 0;
+    for (off_t i = 0; i < records; ++i) {
+        if (i == dropped) continue;
+        if (::pread(from, record, kRecordSize, i * static_cast<off_t>(kRecordSize)) !=
+                static_cast<ssize_t>(kRecordSize) ||
+            ::pwrite(to, record, kRecordSize, written * static_cast<off_t>(kRecordSize)) !=
+                static_cast<ssize_t>(kRecordSize)) {
+            return false;
+        }
+        ++written;
+    }
+    return true;
+}
+
+bool DeleteRecordPlainly(off_t dropped) {
+    const int from = ::open("Daten.dat", O_RDONLY | O_CLOEXEC);
+    const int to = ::open("Daten.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    struct stat info {};
+    bool done = from >= 0 && to >= 0 && ::fstat(from, &info) == 0 &&
+                CopyAllBut(from, to, info.st_size / static_cast<off_t>(kRecordSize), dropped) &&
+                ::fdatasync(to) == 0;
+    done = ::close(to) == 0 && done;
+    ::close(from);
+    done = done && ::rename("Daten.tmp", "Daten.dat") == 0;
+    const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    done = done && folder >= 0 && ::fsync(folder) == 0;
+    ::close(folder);
+    return done;
+}
+
+void DeleteFloor(benchmark::State& state, TBenchFolders& folders, int32_t count) {
+    EnterFolder(folders.Own("delete-floor", count));
+    for (auto _ : state) {
+        if (!DeleteRecordPlainly(count / 2)) {
+            state.SkipWithError("the plain deletion failed");
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void RegisterDeleteBenchmarks(const TBenchOptions& options, TBenchFolders& folders, TRatioTable& table) {
+    const int32_t count = options.DeleteRecords;
+    // A file of its own per repetition keeps every deletion at the same size.
+    Timed(benchmark::RegisterBenchmark("Delete/Program", DeleteProgram, std::ref(folders), count), options,
+          1);
+    Timed(benchmark::RegisterBenchmark("Delete/Floor", DeleteFloor, std::ref(folders), count), options, 1);
+    table.Add(
+        {"Löschen der Mitte von " + Grouped(count) + " Datensätzen", "Delete/Program", "Delete/Floor", 1.1});
+}

@@ -1,0 +1,75 @@
+// The start of the program's windows as the user waits for it: from the
+// application object to the first paint of the first record, in this process
+// on the offscreen platform. Its floor is the same for a bare window with
+// one line edit: what any Qt program pays before it shows a text.
+
+#include <QApplication>
+#include <QEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <QWidget>
+
+#include "Benchmarks.h"
+#include "ui/Nodrix.h"
+
+namespace {
+
+// The field whose first paint with a text ends a start.
+constexpr const char* kWatchedField = "Edit1";
+constexpr int kLongestStartMs = 10'000;
+
+// Ends the event loop once the watched field has been painted with a text.
+class TFirstPaintWatch final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String(kWatchedField)) {
+            const auto* field = qobject_cast<const QLineEdit*>(watched);
+            if (field != nullptr && !field->text().isEmpty()) QCoreApplication::exit(0);
+        }
+        return false;
+    }
+};
+
+// Runs in the constructor of every application object, also the program's
+// own, which the benchmark cannot reach otherwise.
+void WatchFirstPaint() {
+    qApp->installEventFilter(new TFirstPaintWatch(qApp));
+    QTimer::singleShot(kLongestStartMs, qApp, [] { QCoreApplication::exit(1); });
+}
+
+int RunBareWindow(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QWidget window;
+    auto* field =
+        new QLineEdit(QString::fromLatin1(SampleRecord(0).Text(TRecordField::Name).c_str()), &window);
+    field->setObjectName(QLatin1String(kWatchedField));
+    window.show();
+    return QApplication::exec();
+}
+
+void StartWindows(benchmark::State& state, TBenchFolders& folders, int32_t count, int (*run)(int, char**)) {
+    EnterFolder(folders.Shared(count));
+    char name[] = "nodrix";
+    char* argv[] = {name, nullptr};
+    for (auto _ : state) {
+        if (run(1, argv) != 0) {
+            state.SkipWithError("no record was shown");
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+void RegisterWindowBenchmarks(const TBenchOptions& options, TBenchFolders& folders, TRatioTable& table) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qAddPreRoutine(WatchFirstPaint);
+    const int32_t count = options.FewRecords;
+    Timed(benchmark::RegisterBenchmark("Windows/Program", StartWindows, std::ref(folders), count, RunNodrix),
+          options);
+    Timed(benchmark::RegisterBenchmark("Windows/Bare", StartWindows, std::ref(folders), count, RunBareWindow),
+          options);
+    table.Add({"Fensterstart bis zum ersten Datensatz", "Windows/Program", "Windows/Bare", 1.3});
+}
