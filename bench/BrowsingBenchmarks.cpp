@@ -4,8 +4,7 @@
 #include <optional>
 
 #include "Benchmarks.h"
-#include "book/AddressBook.h"
-#include "support/FakeView.h"
+#include "StartedBook.h"
 
 namespace {
 
@@ -21,20 +20,17 @@ void StartBook(benchmark::State& state, TBenchFolders& folders, int32_t count) {
 
 void NextRecord(benchmark::State& state, TBenchFolders& folders, int32_t count) {
     EnterFolder(folders.Shared(count));
-    TFakeView view;
-    std::optional<TAddressBook> book;
-    book.emplace(view);
-    book->Start();
+    std::optional<TStartedBook> started;
+    started.emplace();
     for (auto _ : state) {
-        if (book->CurrentIndex() == count - 1) {
+        if (started->Book.CurrentIndex() == count - 1) {
             state.PauseTiming();
-            book.emplace(view);
-            book->Start();
+            started.emplace();
             state.ResumeTiming();
         }
-        book->Next();
+        started->Book.Next();
     }
-    if (view.Shown != TextsOf(SampleRecord(book->CurrentIndex()))) {
+    if (started->View.Shown != TextsOf(SampleRecord(started->Book.CurrentIndex()))) {
         state.SkipWithError("the wrong record was shown");
     }
 }

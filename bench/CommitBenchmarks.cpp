@@ -6,16 +6,14 @@
 #include <unistd.h>
 
 #include "Benchmarks.h"
-#include "book/AddressBook.h"
-#include "support/FakeView.h"
+#include "StartedBook.h"
 
 namespace {
 
 void CommitProgram(benchmark::State& state, TBenchFolders& folders, int32_t count) {
     EnterFolder(folders.Own("commit-program", count));
-    TFakeView view;
-    TAddressBook book(view);
-    book.Start();
+    TStartedBook started;
+    TAddressBook& book = started.Book;
     book.BeginNew();
     const TRecordTexts texts = TextsOf(SampleRecord(count));
     for (auto _ : state) book.Commit(texts);

@@ -9,16 +9,14 @@
 #include <unistd.h>
 
 #include "Benchmarks.h"
-#include "book/AddressBook.h"
-#include "support/FakeView.h"
+#include "StartedBook.h"
 
 namespace {
 
 void DeleteProgram(benchmark::State& state, TBenchFolders& folders, int32_t count) {
     EnterFolder(folders.Own("delete-program", count));
-    TFakeView view;
-    TAddressBook book(view);
-    book.Start();
+    TStartedBook started;
+    TAddressBook& book = started.Book;
     while (book.CurrentIndex() < count / 2) book.Next();
     int32_t expected = count;
     for (auto _ : state) {

@@ -46,5 +46,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::cout << '\n';
     table.Print(std::cout);
+    if (smoke) std::cout << "Kurzlauf auf winzigen Dateien: die Verhältnisse sagen hier nichts.\n";
     return table.AnyFailed() ? 1 : 0;
 }

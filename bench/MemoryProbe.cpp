@@ -7,8 +7,7 @@
 #include <iostream>
 #include <string>
 
-#include "book/AddressBook.h"
-#include "support/FakeView.h"
+#include "StartedBook.h"
 
 namespace {
 
@@ -34,11 +33,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::filesystem::current_path(argv[1]);
-    TFakeView view;
-    TAddressBook book(view);
-    book.Start();
-    book.SearchStep(argv[2], TRecordField::Name, false);
-    if (view.NothingFoundCount != 1) {
+    TStartedBook started;
+    started.Book.SearchStep(argv[2], TRecordField::Name, false);
+    if (started.View.NothingFoundCount != 1) {
         std::cerr << "nodrix_memory_probe: the search found a record\n";
         return 1;
     }

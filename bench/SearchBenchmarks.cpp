@@ -9,22 +9,19 @@
 #include <string_view>
 
 #include "Benchmarks.h"
-#include "book/AddressBook.h"
-#include "support/FakeView.h"
+#include "StartedBook.h"
 
 namespace {
 
 void SearchProgram(benchmark::State& state, TBenchFolders& folders, int32_t count, TRecordField field,
                    bool caseSensitive) {
     EnterFolder(folders.Shared(count));
-    TFakeView view;
-    TAddressBook book(view);
-    book.Start();
+    TStartedBook started;
     // Two texts in turn, so that every press starts again at record 0.
     const std::string texts[2] = {kMissingText, std::string(kMissingText) + "s"};
     int presses = 0;
-    for (auto _ : state) book.SearchStep(texts[presses++ % 2], field, caseSensitive);
-    if (view.NothingFoundCount != presses) state.SkipWithError("the search found a record");
+    for (auto _ : state) started.Book.SearchStep(texts[presses++ % 2], field, caseSensitive);
+    if (started.View.NothingFoundCount != presses) state.SkipWithError("the search found a record");
 }
 
 // The floor has its own matching, so that a slow match in the program
