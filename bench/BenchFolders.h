@@ -19,6 +19,8 @@ public:
     const std::string& Shared(int32_t count);
     // A new folder of the given name whose "Daten.dat" holds count records.
     std::string Own(const std::string& name, int32_t count);
+    // Private to this user (mode 0700), removed at the end of the run.
+    const std::string& Root() const { return root_.Path(); }
 
 private:
     TTempDirectory root_;

@@ -65,6 +65,8 @@ void StartWindows(benchmark::State& state, TBenchFolders& folders, int32_t count
 
 void RegisterWindowBenchmarks(const TBenchOptions& options, TBenchFolders& folders, TRatioTable& table) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without one, every application object warns that it made one up.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", folders.Root().c_str());
     qAddPreRoutine(WatchFirstPaint);
     const int32_t count = options.FewRecords;
     Timed(benchmark::RegisterBenchmark("Windows/Program", StartWindows, std::ref(folders), count, RunNodrix),
