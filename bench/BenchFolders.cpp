@@ -62,7 +62,10 @@ std::string TBenchFolders::Own(const std::string& name, int32_t count) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directory(folder);
     WriteDataFile((folder / "Daten.dat").string(), count);
+    SettleDisk();
     return folder.string();
 }
+
+void SettleDisk() { ::sync(); }
 
 void EnterFolder(const std::string& folder) { std::filesystem::current_path(folder); }

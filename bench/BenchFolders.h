@@ -27,6 +27,10 @@ private:
     std::map<int32_t, std::string> shared_;
 };
 
+// Waits until the disk has done what earlier benchmarks left it, freed
+// blocks included, so that none of it lands in the next one's time.
+void SettleDisk();
+
 // Makes the folder the working directory, where the program finds its files.
 void EnterFolder(const std::string& folder);
 

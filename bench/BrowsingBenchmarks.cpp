@@ -52,8 +52,7 @@ void RegisterBrowsingBenchmarks(const TBenchOptions& options, TBenchFolders& fol
             Timed(benchmark::RegisterBenchmark(names[i].c_str(), c.Step, std::ref(folders), counts[i]),
                   options);
         }
-        table.Add(
-            {std::string(c.Label) + ", " + Grouped(counts[0]) + " / " + Grouped(counts[1]) + " Datensätze",
-             names[0], names[1], 1.1});
+        table.Add({std::string(c.Label) + ", " + Grouped(counts[0]) + " / " + Grouped(counts[1]) + " records",
+                   names[0], names[1], 1.1});
     }
 }

@@ -44,5 +44,5 @@ void RegisterCommitBenchmarks(const TBenchOptions& options, TBenchFolders& folde
     const int32_t count = options.FewRecords;
     Timed(benchmark::RegisterBenchmark("Commit/Program", CommitProgram, std::ref(folders), count), options);
     Timed(benchmark::RegisterBenchmark("Commit/Floor", CommitFloor, std::ref(folders), count), options);
-    table.Add({"Neuer Datensatz samt Flush, an " + Grouped(count), "Commit/Program", "Commit/Floor", 1.1});
+    table.Add({"New record with its flush, onto " + Grouped(count), "Commit/Program", "Commit/Floor", 1.1});
 }

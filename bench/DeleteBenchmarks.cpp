@@ -24,6 +24,7 @@ void DeleteProgram(benchmark::State& state, TBenchFolders& folders, int32_t coun
         --expected;
     }
     if (book.RecordCount() != expected) state.SkipWithError("a record was not deleted");
+    SettleDisk();
 }
 
 bool CopyAllBut(int from, int to, off_t records, off_t dropped) {
@@ -66,6 +67,7 @@ void DeleteFloor(benchmark::State& state, TBenchFolders& folders, int32_t count)
             break;
         }
     }
+    SettleDisk();
 }
 
 }  // namespace
@@ -76,6 +78,5 @@ void RegisterDeleteBenchmarks(const TBenchOptions& options, TBenchFolders& folde
     Timed(benchmark::RegisterBenchmark("Delete/Program", DeleteProgram, std::ref(folders), count), options,
           1);
     Timed(benchmark::RegisterBenchmark("Delete/Floor", DeleteFloor, std::ref(folders), count), options, 1);
-    table.Add(
-        {"Löschen der Mitte von " + Grouped(count) + " Datensätzen", "Delete/Program", "Delete/Floor", 1.1});
+    table.Add({"Delete the middle of " + Grouped(count) + " records", "Delete/Program", "Delete/Floor", 1.1});
 }

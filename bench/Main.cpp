@@ -11,7 +11,7 @@
 
 std::string Grouped(int32_t count) {
     std::string digits = std::to_string(count);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ".");
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
     return digits;
 }
 
@@ -46,6 +46,6 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::cout << '\n';
     table.Print(std::cout);
-    if (smoke) std::cout << "Kurzlauf auf winzigen Dateien: die Verhältnisse sagen hier nichts.\n";
+    if (smoke) std::cout << "Smoke pass on tiny files: these ratios mean nothing.\n";
     return table.AnyFailed() ? 1 : 0;
 }

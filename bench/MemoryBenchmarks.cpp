@@ -65,6 +65,6 @@ void RegisterMemoryBenchmarks(const TBenchOptions& options, TBenchFolders& folde
             ->Iterations(1)
             ->Repetitions(std::min(options.Repetitions, 5));
     }
-    table.Add({"Speicherspitze Start + Suche, " + Grouped(counts[0]) + " / " + Grouped(counts[1]), names[0],
+    table.Add({"Peak memory, start + search, " + Grouped(counts[0]) + " / " + Grouped(counts[1]), names[0],
                names[1], 1.1, TQuantity::PeakMemory});
 }

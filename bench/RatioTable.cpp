@@ -40,7 +40,7 @@ std::string QuantityText(TQuantity quantity, std::optional<double> value) {
     return "";
 }
 
-// Widths count characters, not bytes: the labels hold umlauts.
+// Widths count characters, not bytes: some texts hold umlauts or signs.
 std::size_t CharacterCount(const std::string& text) {
     return std::count_if(text.begin(), text.end(),
                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
@@ -66,7 +66,7 @@ void TRatioTable::ReportRuns(const std::vector<Run>& runs) {
         const std::string name = run.run_name.function_name;
         if (run.error_occurred) {
             failures_.push_back(name + ": " + run.error_message);
-            std::cerr << "FEHLER " << name << ": " << run.error_message << '\n';
+            std::cerr << "FAILED " << name << ": " << run.error_message << '\n';
             continue;
         }
         const auto peak = run.counters.find(kPeakCounter);
@@ -80,16 +80,15 @@ void TRatioTable::Print(std::ostream& out) const {
         const auto found = samples_.find(name);
         return found == samples_.end() ? std::nullopt : Median(found->second);
     };
-    out << Padded("Messung", kLabelWidth) << Aligned("Programm", kFigureWidth)
-        << Aligned("Boden", kFigureWidth) << Aligned("Verhältnis", kFigureWidth) << Aligned("Ziel", 8)
-        << "  erreicht\n";
+    out << Padded("Measure", kLabelWidth) << Aligned("Program", kFigureWidth)
+        << Aligned("Floor", kFigureWidth) << Aligned("Ratio", kFigureWidth) << Aligned("Aim", 8) << "  met\n";
     for (const TRatioRow& row : rows_) {
         const std::optional<double> measured = median(row.Measured), floor = median(row.Floor);
         std::string ratio = "–", met = "–";
         if (measured && floor && *floor > 0) {
             const double value = *measured / *floor;
             ratio = Formatted("%.2f", value);
-            met = value <= row.Aim ? "ja" : "nein";
+            met = value <= row.Aim ? "yes" : "no";
         }
         out << Padded(row.Label, kLabelWidth) << Aligned(QuantityText(row.Quantity, measured), kFigureWidth)
             << Aligned(QuantityText(row.Quantity, floor), kFigureWidth) << Aligned(ratio, kFigureWidth)

@@ -72,7 +72,7 @@ void RegisterSearchBenchmarks(const TBenchOptions& options, TBenchFolders& folde
     };
     const TSearchCase cases[] = {
         {"Name", "Name", TRecordField::Name, false},
-        {"Notizen/CaseSensitive", "Notizen, Groß/klein", TRecordField::Notizen, true},
+        {"Notizen/CaseSensitive", "Notizen, case-sensitive", TRecordField::Notizen, true},
     };
     const int32_t count = options.SearchRecords;
     for (const TSearchCase& c : cases) {
@@ -84,7 +84,6 @@ void RegisterSearchBenchmarks(const TBenchOptions& options, TBenchFolders& folde
         Timed(benchmark::RegisterBenchmark(floor.c_str(), SearchFloor, std::ref(folders), count, c.Field,
                                            c.CaseSensitive),
               options);
-        table.Add(
-            {"Suchen ohne Treffer, " + Grouped(count) + " Datensätze, " + c.Label, program, floor, 1.1});
+        table.Add({"Search without a hit, " + Grouped(count) + " records, " + c.Label, program, floor, 1.1});
     }
 }

@@ -73,5 +73,5 @@ void RegisterWindowBenchmarks(const TBenchOptions& options, TBenchFolders& folde
           options);
     Timed(benchmark::RegisterBenchmark("Windows/Bare", StartWindows, std::ref(folders), count, RunBareWindow),
           options);
-    table.Add({"Fensterstart bis zum ersten Datensatz", "Windows/Program", "Windows/Bare", 1.3});
+    table.Add({"Windows start to the first record", "Windows/Program", "Windows/Bare", 1.3});
 }
