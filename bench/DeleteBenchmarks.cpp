@@ -9,23 +9,10 @@
 #include <unistd.h>
 
 #include "Benchmarks.h"
+#include "Paired.h"
 #include "StartedBook.h"
 
 namespace {
-
-void DeleteProgram(benchmark::State& state, TBenchFolders& folders, int32_t count) {
-    EnterFolder(folders.Own("delete-program", count));
-    TStartedBook started;
-    TAddressBook& book = started.Book;
-    while (book.CurrentIndex() < count / 2) book.Next();
-    int32_t expected = count;
-    for (auto _ : state) {
-        book.Delete();
-        --expected;
-    }
-    if (book.RecordCount() != expected) state.SkipWithError("a record was not deleted");
-    SettleDisk();
-}
 
 bool CopyAllBut(int from, int to, off_t records, off_t dropped) {
     unsigned char record[kRecordSize];
@@ -43,29 +30,38 @@ bool CopyAllBut(int from, int to, off_t records, off_t dropped) {
     return true;
 }
 
-bool DeleteRecordPlainly(off_t dropped) {
-    const int from = ::open("Daten.dat", O_RDONLY | O_CLOEXEC);
-    const int to = ::open("Daten.tmp", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+bool DeletePlainly(const std::string& folder, off_t dropped) {
+    const std::string data = folder + "/Daten.dat", copy = folder + "/Daten.tmp";
+    const int from = ::open(data.c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     struct stat info {};
     bool done = from >= 0 && to >= 0 && ::fstat(from, &info) == 0 &&
                 CopyAllBut(from, to, info.st_size / static_cast<off_t>(kRecordSize), dropped) &&
                 ::fdatasync(to) == 0;
     done = ::close(to) == 0 && done;
     ::close(from);
-    done = done && ::rename("Daten.tmp", "Daten.dat") == 0;
-    const int folder = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    done = done && folder >= 0 && ::fsync(folder) == 0;
-    ::close(folder);
+    done = done && ::rename(copy.c_str(), data.c_str()) == 0;
+    const int directory = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    done = done && directory >= 0 && ::fsync(directory) == 0;
+    ::close(directory);
     return done;
 }
 
-void DeleteFloor(benchmark::State& state, TBenchFolders& folders, int32_t count) {
-    EnterFolder(folders.Own("delete-floor", count));
-    for (auto _ : state) {
-        if (!DeleteRecordPlainly(count / 2)) {
-            state.SkipWithError("the plain deletion failed");
-            break;
-        }
+void Delete(benchmark::State& state, TBenchFolders& folders, int32_t count) {
+    const std::string floorFolder = folders.Own("delete-floor", count);
+    EnterFolder(folders.Own("delete-program", count));
+    TStartedBook started;
+    TAddressBook& book = started.Book;
+    while (book.CurrentIndex() < count / 2) book.Next();
+    RunPaired(
+        state,
+        [&] {
+            book.Delete();
+            return true;
+        },
+        [&] { return DeletePlainly(floorFolder, count / 2); });
+    if (book.RecordCount() != count - static_cast<int32_t>(state.iterations())) {
+        state.SkipWithError("a record was not deleted");
     }
     SettleDisk();
 }
@@ -75,8 +71,7 @@ void DeleteFloor(benchmark::State& state, TBenchFolders& folders, int32_t count)
 void RegisterDeleteBenchmarks(const TBenchOptions& options, TBenchFolders& folders, TRatioTable& table) {
     const int32_t count = options.DeleteRecords;
     // A file of its own per repetition keeps every deletion at the same size.
-    Timed(benchmark::RegisterBenchmark("Delete/Program", DeleteProgram, std::ref(folders), count), options,
-          1);
-    Timed(benchmark::RegisterBenchmark("Delete/Floor", DeleteFloor, std::ref(folders), count), options, 1);
-    table.Add({"Delete the middle of " + Grouped(count) + " records", "Delete/Program", "Delete/Floor", 1.1});
+    Timed(benchmark::RegisterBenchmark("Delete", Delete, std::ref(folders), count), options, 1);
+    table.Add({"Delete the middle of " + Grouped(count) + " records", CounterKey("Delete", kProgramCounter),
+               CounterKey("Delete", kFloorCounter), 1.1});
 }

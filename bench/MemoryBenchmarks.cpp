@@ -11,6 +11,7 @@
 #include <string>
 
 #include "Benchmarks.h"
+#include "Paired.h"
 
 namespace {
 
@@ -46,6 +47,9 @@ double ProbePeakKiB(const std::string& folder) {
     return std::stod(answer);
 }
 
+// The counter in which the probe's peak goes, in KiB.
+constexpr const char* kPeakCounter = "peak_kib";
+
 void PeakMemory(benchmark::State& state, TBenchFolders& folders, int32_t count) {
     const std::string folder = folders.Shared(count);
     double peak = 0;
@@ -65,6 +69,7 @@ void RegisterMemoryBenchmarks(const TBenchOptions& options, TBenchFolders& folde
             ->Iterations(1)
             ->Repetitions(std::min(options.Repetitions, 5));
     }
-    table.Add({"Peak memory, start + search, " + Grouped(counts[0]) + " / " + Grouped(counts[1]), names[0],
-               names[1], 1.1, TQuantity::PeakMemory});
+    table.Add({"Peak memory, start + search, " + Grouped(counts[0]) + " / " + Grouped(counts[1]),
+               CounterKey(names[0], kPeakCounter), CounterKey(names[1], kPeakCounter), 1.1,
+               TQuantity::PeakMemory});
 }

@@ -5,6 +5,8 @@
 #include <iostream>
 #include <optional>
 
+#include "Paired.h"
+
 namespace {
 
 std::optional<double> Median(std::vector<double> values) {
@@ -69,8 +71,9 @@ void TRatioTable::ReportRuns(const std::vector<Run>& runs) {
             std::cerr << "FAILED " << name << ": " << run.error_message << '\n';
             continue;
         }
-        const auto peak = run.counters.find(kPeakCounter);
-        samples_[name].push_back(peak != run.counters.end() ? peak->second.value : SecondsPerIteration(run));
+        samples_[name].push_back(SecondsPerIteration(run));
+        for (const auto& [counter, value] : run.counters)
+            samples_[CounterKey(name, counter.c_str())].push_back(value);
     }
 }
 

@@ -12,12 +12,11 @@
 
 enum class TQuantity { Time, PeakMemory };
 
-// The counter in which a memory benchmark reports its peak, in KiB.
-inline constexpr const char* kPeakCounter = "peak_kib";
-
 struct TRatioRow {
     std::string Label;
-    std::string Measured;  // benchmark names
+    // Names of benchmarks, whose time per iteration counts, or of their
+    // counters (CounterKey).
+    std::string Measured;
     std::string Floor;
     double Aim;  // the highest ratio that still meets it
     TQuantity Quantity = TQuantity::Time;
@@ -35,6 +34,6 @@ public:
 
 private:
     std::vector<TRatioRow> rows_;
-    std::map<std::string, std::vector<double>> samples_;  // seconds or KiB, one per repetition
+    std::map<std::string, std::vector<double>> samples_;  // one per repetition
     std::vector<std::string> failures_;
 };

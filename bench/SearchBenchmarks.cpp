@@ -9,20 +9,10 @@
 #include <string_view>
 
 #include "Benchmarks.h"
+#include "Paired.h"
 #include "StartedBook.h"
 
 namespace {
-
-void SearchProgram(benchmark::State& state, TBenchFolders& folders, int32_t count, TRecordField field,
-                   bool caseSensitive) {
-    EnterFolder(folders.Shared(count));
-    TStartedBook started;
-    // Two texts in turn, so that every press starts again at record 0.
-    const std::string texts[2] = {kMissingText, std::string(kMissingText) + "s"};
-    int presses = 0;
-    for (auto _ : state) started.Book.SearchStep(texts[presses++ % 2], field, caseSensitive);
-    if (started.View.NothingFoundCount != presses) state.SkipWithError("the search found a record");
-}
 
 // The floor has its own matching, so that a slow match in the program
 // cannot slow the floor along with it.
@@ -35,29 +25,41 @@ bool Contains(std::string_view field, std::string_view text, bool caseSensitive)
            }) != field.end();
 }
 
-void SearchFloor(benchmark::State& state, TBenchFolders& folders, int32_t count, TRecordField field,
-                 bool caseSensitive) {
-    EnterFolder(folders.Shared(count));
-    const int fd = ::open("Daten.dat", O_RDONLY | O_CLOEXEC);
+// True when the whole file was read and no record matched.
+bool ScanPlainly(int fd, TRecordField field, bool caseSensitive) {
     const TFieldLayout layout = LayoutOf(field);
     unsigned char record[kRecordSize];
-    long hits = 0;
-    for (auto _ : state) {
-        struct stat info {};
-        ::fstat(fd, &info);
-        const off_t records = info.st_size / static_cast<off_t>(kRecordSize);
-        for (off_t i = 0; i < records; ++i) {
-            if (::pread(fd, record, kRecordSize, i * static_cast<off_t>(kRecordSize)) !=
-                static_cast<ssize_t>(kRecordSize)) {
-                state.SkipWithError("pread failed");
-                break;
-            }
-            const std::string_view text(reinterpret_cast<const char*>(record + layout.Offset + 1),
-                                        record[layout.Offset]);
-            hits += Contains(text, kMissingText, caseSensitive);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return false;
+    const off_t records = info.st_size / static_cast<off_t>(kRecordSize);
+    bool found = false;
+    for (off_t i = 0; i < records; ++i) {
+        if (::pread(fd, record, kRecordSize, i * static_cast<off_t>(kRecordSize)) !=
+            static_cast<ssize_t>(kRecordSize)) {
+            return false;
         }
+        const std::string_view text(reinterpret_cast<const char*>(record + layout.Offset + 1),
+                                    record[layout.Offset]);
+        found = Contains(text, kMissingText, caseSensitive) || found;
     }
-    benchmark::DoNotOptimize(hits);
+    return !found;
+}
+
+void Search(benchmark::State& state, TBenchFolders& folders, int32_t count, TRecordField field,
+            bool caseSensitive) {
+    EnterFolder(folders.Shared(count));
+    TStartedBook started;
+    // Two texts in turn, so that every press starts again at record 0.
+    const std::string texts[2] = {kMissingText, std::string(kMissingText) + "s"};
+    int presses = 0;
+    const int fd = ::open("Daten.dat", O_RDONLY | O_CLOEXEC);
+    RunPaired(
+        state,
+        [&] {
+            started.Book.SearchStep(texts[presses++ % 2], field, caseSensitive);
+            return started.View.NothingFoundCount == presses;
+        },
+        [&] { return ScanPlainly(fd, field, caseSensitive); });
     ::close(fd);
 }
 
@@ -76,14 +78,11 @@ void RegisterSearchBenchmarks(const TBenchOptions& options, TBenchFolders& folde
     };
     const int32_t count = options.SearchRecords;
     for (const TSearchCase& c : cases) {
-        const std::string program = std::string("Search/") + c.Key + "/Program";
-        const std::string floor = std::string("Search/") + c.Key + "/Floor";
-        Timed(benchmark::RegisterBenchmark(program.c_str(), SearchProgram, std::ref(folders), count, c.Field,
+        const std::string name = std::string("Search/") + c.Key;
+        Timed(benchmark::RegisterBenchmark(name.c_str(), Search, std::ref(folders), count, c.Field,
                                            c.CaseSensitive),
               options);
-        Timed(benchmark::RegisterBenchmark(floor.c_str(), SearchFloor, std::ref(folders), count, c.Field,
-                                           c.CaseSensitive),
-              options);
-        table.Add({"Search without a hit, " + Grouped(count) + " records, " + c.Label, program, floor, 1.1});
+        table.Add({"Search without a hit, " + Grouped(count) + " records, " + c.Label,
+                   CounterKey(name, kProgramCounter), CounterKey(name, kFloorCounter), 1.1});
     }
 }

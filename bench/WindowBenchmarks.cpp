@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "Benchmarks.h"
+#include "Paired.h"
 #include "ui/Nodrix.h"
 
 namespace {
@@ -49,16 +50,12 @@ int RunBareWindow(int argc, char** argv) {
     return QApplication::exec();
 }
 
-void StartWindows(benchmark::State& state, TBenchFolders& folders, int32_t count, int (*run)(int, char**)) {
+void StartWindows(benchmark::State& state, TBenchFolders& folders, int32_t count) {
     EnterFolder(folders.Shared(count));
     char name[] = "nodrix";
     char* argv[] = {name, nullptr};
-    for (auto _ : state) {
-        if (run(1, argv) != 0) {
-            state.SkipWithError("no record was shown");
-            break;
-        }
-    }
+    RunPaired(
+        state, [&] { return RunNodrix(1, argv) == 0; }, [&] { return RunBareWindow(1, argv) == 0; });
 }
 
 }  // namespace
@@ -68,10 +65,8 @@ void RegisterWindowBenchmarks(const TBenchOptions& options, TBenchFolders& folde
     // Without one, every application object warns that it made one up.
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", folders.Root().c_str());
     qAddPreRoutine(WatchFirstPaint);
-    const int32_t count = options.FewRecords;
-    Timed(benchmark::RegisterBenchmark("Windows/Program", StartWindows, std::ref(folders), count, RunNodrix),
+    Timed(benchmark::RegisterBenchmark("Windows", StartWindows, std::ref(folders), options.FewRecords),
           options);
-    Timed(benchmark::RegisterBenchmark("Windows/Bare", StartWindows, std::ref(folders), count, RunBareWindow),
-          options);
-    table.Add({"Windows start to the first record", "Windows/Program", "Windows/Bare", 1.3});
+    table.Add({"Windows start to the first record", CounterKey("Windows", kProgramCounter),
+               CounterKey("Windows", kFloorCounter), 1.3});
 }
