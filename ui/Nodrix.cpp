@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "Cursors.h"
 #include "HandlerGuard.h"
 #include "Look.h"
 #include "MessageBoxes.h"
@@ -119,7 +120,7 @@ QPlainTextEdit* CreateMemo(QWidget& parent, const TFieldControls& spec) {
     return memo;
 }
 
-void CreateFieldFrame(QWidget& parent, const TFieldControls& spec, QWidget& field) {
+void CreateLabelAndBevel(QWidget& parent, const TFieldControls& spec, QWidget& field) {
     auto* label = new QLabel(QString::fromUtf8(spec.Caption), &parent);
     label->setObjectName(QString::fromLatin1(spec.LabelName));
     QPalette palette = label->palette();
@@ -155,24 +156,6 @@ QPushButton* CreateSpeedButton(QWidget& parent, const TButtonControl& spec) {
     return button;
 }
 
-// Restores the cursor when the command ends, also when it ends by an error.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
-// While a box waits for an answer, the pointer is the normal one.
-class TNormalCursor {
-public:
-    TNormalCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
-    ~TNormalCursor() { QApplication::restoreOverrideCursor(); }
-    TNormalCursor(const TNormalCursor&) = delete;
-    TNormalCursor& operator=(const TNormalCursor&) = delete;
-};
-
 void RunModally(QDialog* dialog) {
     if (dialog != nullptr) dialog->exec();
 }
@@ -205,8 +188,8 @@ TForm1::TForm1(TFileServices& files) : book_(*this, files) {
 void TForm1::CreateControls() {
     for (std::size_t i = 0; i < edits_.size(); ++i) edits_[i] = CreateLineField(*this, kFields[i]);
     memo_ = CreateMemo(*this, kFields[4]);
-    for (std::size_t i = 0; i < edits_.size(); ++i) CreateFieldFrame(*this, kFields[i], *edits_[i]);
-    CreateFieldFrame(*this, kFields[4], *memo_);
+    for (std::size_t i = 0; i < edits_.size(); ++i) CreateLabelAndBevel(*this, kFields[i], *edits_[i]);
+    CreateLabelAndBevel(*this, kFields[4], *memo_);
     for (std::size_t i = 0; i < kButtons.size(); ++i)
         speedButtons_[i] = CreateSpeedButton(*this, kButtons[i]);
     // When the window is created, only the previous arrow is disabled.
