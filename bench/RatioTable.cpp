@@ -78,13 +78,15 @@ void TRatioTable::ReportRuns(const std::vector<Run>& runs) {
 }
 
 void TRatioTable::Print(std::ostream& out) const {
-    constexpr std::size_t kLabelWidth = 60, kFigureWidth = 12;
+    constexpr std::size_t kFigureWidth = 12;
+    std::size_t labelWidth = 0;
+    for (const TRatioRow& row : rows_) labelWidth = std::max(labelWidth, CharacterCount(row.Label) + 2);
     auto median = [&](const std::string& name) {
         const auto found = samples_.find(name);
         return found == samples_.end() ? std::nullopt : Median(found->second);
     };
-    out << Padded("Measure", kLabelWidth) << Aligned("Program", kFigureWidth)
-        << Aligned("Floor", kFigureWidth) << Aligned("Ratio", kFigureWidth) << Aligned("Aim", 8) << "  met\n";
+    out << Padded("Measure", labelWidth) << Aligned("Program", kFigureWidth) << Aligned("Floor", kFigureWidth)
+        << Aligned("Ratio", kFigureWidth) << Aligned("Aim", 8) << "  met\n";
     for (const TRatioRow& row : rows_) {
         const std::optional<double> measured = median(row.Measured), floor = median(row.Floor);
         std::string ratio = "–", met = "–";
@@ -93,7 +95,7 @@ void TRatioTable::Print(std::ostream& out) const {
             ratio = Formatted("%.2f", value);
             met = value <= row.Aim ? "yes" : "no";
         }
-        out << Padded(row.Label, kLabelWidth) << Aligned(QuantityText(row.Quantity, measured), kFigureWidth)
+        out << Padded(row.Label, labelWidth) << Aligned(QuantityText(row.Quantity, measured), kFigureWidth)
             << Aligned(QuantityText(row.Quantity, floor), kFigureWidth) << Aligned(ratio, kFigureWidth)
             << Aligned(Formatted("≤ %.2f", row.Aim), 8) << "  " << met << '\n';
     }
