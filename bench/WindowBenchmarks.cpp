@@ -81,7 +81,7 @@ TWindowsCopy CopyOfWindows() {
     return windows;
 }
 
-QWidget* Built(const TControlCopy& copy, QWidget& window) {
+void Build(const TControlCopy& copy, QWidget& window) {
     QWidget* control = nullptr;
     switch (copy.Kind) {
     case TControlKind::LineEdit: control = new QLineEdit(copy.Text, &window); break;
@@ -92,7 +92,6 @@ QWidget* Built(const TControlCopy& copy, QWidget& window) {
     }
     control->setObjectName(copy.Name);
     control->setGeometry(copy.Place);
-    return control;
 }
 
 // Filled by the next start of the program's windows when it is asked for.
@@ -138,7 +137,7 @@ int RunSameControls(int argc, char** argv, const std::vector<TWindowCopy>& copie
     std::vector<std::unique_ptr<QWidget>> windows;
     for (const TWindowCopy& copy : copies) {
         windows.push_back(std::make_unique<QWidget>());
-        for (const TControlCopy& control : copy.Controls) Built(control, *windows.back());
+        for (const TControlCopy& control : copy.Controls) Build(control, *windows.back());
         windows.back()->setFixedSize(copy.Size);
     }
     for (std::size_t i = 0; i < copies.size(); ++i) {
