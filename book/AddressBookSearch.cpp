@@ -3,6 +3,7 @@
 // hit the current record.
 
 #include <algorithm>
+#include <string_view>
 
 #include "AddressBook.h"
 
@@ -10,9 +11,9 @@ namespace {
 
 char FoldAsciiCapital(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
-bool FieldContains(const std::string& field, const std::string& text, bool caseSensitive) {
+bool FieldContains(std::string_view field, std::string_view text, bool caseSensitive) {
     if (text.empty()) return false;
-    if (caseSensitive) return field.find(text) != std::string::npos;
+    if (caseSensitive) return field.find(text) != std::string_view::npos;
     return std::search(field.begin(), field.end(), text.begin(), text.end(), [](char a, char b) {
                return FoldAsciiCapital(a) == FoldAsciiCapital(b);
            }) != field.end();
@@ -29,7 +30,8 @@ void TAddressBook::SearchStep(const std::string& text, TRecordField field, bool 
     while (searchPos_ < count) {
         store_.Seek(searchPos_);
         store_.ReadNext(recordBuffer_);
-        const bool match = FieldContains(recordBuffer_.Text(field), text, caseSensitive);
+        // Matched in place: a press may read every record of the file.
+        const bool match = FieldContains(recordBuffer_.TextView(field), text, caseSensitive);
         if (match) view_.ShowRecord(TextsOf(recordBuffer_));
         ++searchPos_;
         if (match) {

@@ -24,9 +24,11 @@ static_assert(LayoutOf(TRecordField::Notizen).Offset + 1 + LayoutOf(TRecordField
 
 }  // namespace
 
-std::string TAddressRecord::Text(TRecordField f) const {
+std::string TAddressRecord::Text(TRecordField f) const { return std::string(TextView(f)); }
+
+std::string_view TAddressRecord::TextView(TRecordField f) const {
     const std::size_t offset = LayoutOf(f).Offset;
-    return std::string(reinterpret_cast<const char*>(Bytes + offset + 1), Bytes[offset]);
+    return std::string_view(reinterpret_cast<const char*>(Bytes + offset + 1), Bytes[offset]);
 }
 
 void TAddressRecord::SetText(TRecordField f, std::string_view text) {

@@ -39,6 +39,8 @@ struct TAddressRecord {  // exactly the 510 bytes of the file
     // The characters after the field's length byte. A length byte above the
     // capacity (never written by this program) runs on into the next fields.
     std::string Text(TRecordField f) const;
+    // The same characters in place, for readers that only look at them.
+    std::string_view TextView(TRecordField f) const;
     // Keeps the first 255 characters, then as many as the field holds; the
     // bytes behind the new length keep what they held.
     void SetText(TRecordField f, std::string_view text);

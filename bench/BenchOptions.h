@@ -1,0 +1,35 @@
+#pragma once
+// How large and how long the benchmarks run: the full run that the
+// performance table comes from, or a smoke pass that only shows they work.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+struct TBenchOptions {
+    int32_t SearchRecords = 100'000;
+    int32_t DeleteRecords = 100'000;
+    int32_t FewRecords = 1'000;
+    int32_t ManyRecords = 1'000'000;
+    int Repetitions = 15;
+    double MinSeconds = 0.2;  // per repetition
+
+    static TBenchOptions Smoke() {
+        TBenchOptions options;
+        options.SearchRecords = 1'000;
+        options.DeleteRecords = 1'000;
+        options.FewRecords = 100;
+        options.ManyRecords = 10'000;
+        options.Repetitions = 1;
+        options.MinSeconds = 0.01;
+        return options;
+    }
+};
+
+// Wall time is what the user waits for, also while the disk works. A step
+// that takes long enough to time alone runs a fixed number of iterations.
+inline benchmark::internal::Benchmark* Timed(benchmark::internal::Benchmark* b, const TBenchOptions& options,
+                                             benchmark::IterationCount iterations = 0) {
+    b->UseRealTime()->Unit(benchmark::kMicrosecond)->Repetitions(options.Repetitions);
+    return iterations > 0 ? b->Iterations(iterations) : b->MinTime(options.MinSeconds);
+}

@@ -1,0 +1,51 @@
+// Runs every benchmark and prints the table of ratios to their floors.
+// "--smoke" runs them on tiny files, once, to show they still work; every
+// other option is Google Benchmark's own (--benchmark_filter=...).
+
+#include <cstring>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "Benchmarks.h"
+
+std::string Grouped(int32_t count) {
+    std::string digits = std::to_string(count);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+    return digits;
+}
+
+int main(int argc, char** argv) {
+    std::vector<char*> args;
+    bool smoke = false;
+    // Repetitions of programs and floors take turns, so that drift hits both.
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.push_back(argv[0]);
+    args.push_back(interleave.data());
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--smoke") == 0) {
+            smoke = true;
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+
+    const TBenchOptions options = smoke ? TBenchOptions::Smoke() : TBenchOptions();
+    TBenchFolders folders;
+    TRatioTable table;
+    RegisterSearchBenchmarks(options, folders, table);
+    RegisterBrowsingBenchmarks(options, folders, table);
+    RegisterDeleteBenchmarks(options, folders, table);
+    RegisterCommitBenchmarks(options, folders, table);
+    RegisterWindowBenchmarks(options, folders, table);
+    RegisterMemoryBenchmarks(options, folders, table);
+    benchmark::RunSpecifiedBenchmarks(&table);
+    benchmark::Shutdown();
+    std::cout << '\n';
+    table.Print(std::cout);
+    if (smoke) std::cout << "Smoke pass on tiny files: these ratios mean nothing.\n";
+    return table.AnyFailed() ? 1 : 0;
+}

@@ -1,0 +1,189 @@
+// The start of the program's windows as the user waits for it: from the
+// application object to the first paint of the first record, in this process
+// on the offscreen platform. Its floor is the same for a bare window with
+// one line edit: what any Qt program pays before it shows a text. A second
+// floor builds the very controls the program's windows hold, in their places
+// and with their texts and the program's style and font, as plain Qt widgets
+// without pictures, colours or address book: what Qt itself asks for them.
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "Benchmarks.h"
+#include "Paired.h"
+#include "ui/Look.h"
+#include "ui/Nodrix.h"
+
+namespace {
+
+// The field whose first paint with a text ends a start.
+constexpr const char* kWatchedField = "Edit1";
+constexpr int kLongestStartMs = 10'000;
+
+// The kinds of control the program's windows are made of; QLabel and
+// QPlainTextEdit are frames too, so the most special kind is asked first.
+enum class TControlKind { LineEdit, PlainTextEdit, Label, PushButton, Frame };
+
+struct TControlCopy {
+    TControlKind Kind;
+    QString Name;
+    QRect Place;
+    QString Text;
+};
+
+struct TWindowCopy {
+    QSize Size;
+    bool Visible;
+    std::vector<TControlCopy> Controls;
+};
+
+// Every top-level window of a start, or nothing when a window held a control
+// of a kind the copy cannot build.
+using TWindowsCopy = std::optional<std::vector<TWindowCopy>>;
+
+std::optional<TControlCopy> CopyOf(const QWidget& control) {
+    const QString name = control.objectName();
+    const QRect place = control.geometry();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(&control))
+        return TControlCopy{TControlKind::LineEdit, name, place, edit->text()};
+    if (const auto* memo = qobject_cast<const QPlainTextEdit*>(&control))
+        return TControlCopy{TControlKind::PlainTextEdit, name, place, memo->toPlainText()};
+    if (const auto* label = qobject_cast<const QLabel*>(&control))
+        return TControlCopy{TControlKind::Label, name, place, label->text()};
+    if (const auto* button = qobject_cast<const QPushButton*>(&control))
+        return TControlCopy{TControlKind::PushButton, name, place, button->text()};
+    if (qobject_cast<const QFrame*>(&control) != nullptr)
+        return TControlCopy{TControlKind::Frame, name, place, QString()};
+    return std::nullopt;
+}
+
+TWindowsCopy CopyOfWindows() {
+    std::vector<TWindowCopy> windows;
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        TWindowCopy copy{window->size(), window->isVisible(), {}};
+        for (const QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            std::optional<TControlCopy> controlCopy = CopyOf(*control);
+            if (!controlCopy) return std::nullopt;
+            copy.Controls.push_back(*controlCopy);
+        }
+        windows.push_back(std::move(copy));
+    }
+    return windows;
+}
+
+void Build(const TControlCopy& copy, QWidget& window) {
+    QWidget* control = nullptr;
+    switch (copy.Kind) {
+    case TControlKind::LineEdit: control = new QLineEdit(copy.Text, &window); break;
+    case TControlKind::PlainTextEdit: control = new QPlainTextEdit(copy.Text, &window); break;
+    case TControlKind::Label: control = new QLabel(copy.Text, &window); break;
+    case TControlKind::PushButton: control = new QPushButton(copy.Text, &window); break;
+    case TControlKind::Frame: control = new QFrame(&window); break;
+    }
+    control->setObjectName(copy.Name);
+    control->setGeometry(copy.Place);
+}
+
+// Filled by the next start of the program's windows when it is asked for.
+TWindowsCopy* pendingCopy = nullptr;
+
+// Ends the event loop once the watched field has been painted with a text.
+class TFirstPaintWatch final : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String(kWatchedField)) {
+            const auto* field = qobject_cast<const QLineEdit*>(watched);
+            if (field != nullptr && !field->text().isEmpty()) {
+                if (pendingCopy != nullptr) *std::exchange(pendingCopy, nullptr) = CopyOfWindows();
+                QCoreApplication::exit(0);
+            }
+        }
+        return false;
+    }
+};
+
+// Runs in the constructor of every application object, also the program's
+// own, which the benchmark cannot reach otherwise.
+void WatchFirstPaint() {
+    qApp->installEventFilter(new TFirstPaintWatch(qApp));
+    QTimer::singleShot(kLongestStartMs, qApp, [] { QCoreApplication::exit(1); });
+}
+
+int RunBareWindow(int argc, char** argv) {
+    QApplication application(argc, argv);
+    QWidget window;
+    auto* field =
+        new QLineEdit(QString::fromLatin1(SampleRecord(0).Text(TRecordField::Name).c_str()), &window);
+    field->setObjectName(QLatin1String(kWatchedField));
+    window.show();
+    return QApplication::exec();
+}
+
+int RunSameControls(int argc, char** argv, const std::vector<TWindowCopy>& copies) {
+    QApplication application(argc, argv);
+    ApplyClassicLook(application);
+    std::vector<std::unique_ptr<QWidget>> windows;
+    for (const TWindowCopy& copy : copies) {
+        windows.push_back(std::make_unique<QWidget>());
+        for (const TControlCopy& control : copy.Controls) Build(control, *windows.back());
+        windows.back()->setFixedSize(copy.Size);
+    }
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (copies[i].Visible) windows[i]->show();
+    }
+    return QApplication::exec();
+}
+
+char programName[] = "nodrix";
+char* programArgs[] = {programName, nullptr};
+
+void StartWindows(benchmark::State& state, TBenchFolders& folders, int32_t count) {
+    EnterFolder(folders.Shared(count));
+    RunPaired(
+        state, [&] { return RunNodrix(1, programArgs) == 0; },
+        [&] { return RunBareWindow(1, programArgs) == 0; });
+}
+
+void StartWindowsAgainstSameControls(benchmark::State& state, TBenchFolders& folders, int32_t count) {
+    EnterFolder(folders.Shared(count));
+    TWindowsCopy copies;
+    pendingCopy = &copies;
+    if (RunNodrix(1, programArgs) != 0 || !copies) {
+        state.SkipWithError("the program's windows could not be copied");
+        return;
+    }
+    RunPaired(
+        state, [&] { return RunNodrix(1, programArgs) == 0; },
+        [&] { return RunSameControls(1, programArgs, *copies) == 0; });
+}
+
+}  // namespace
+
+void RegisterWindowBenchmarks(const TBenchOptions& options, TBenchFolders& folders, TRatioTable& table) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without one, every application object warns that it made one up.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) qputenv("XDG_RUNTIME_DIR", folders.Root().c_str());
+    qAddPreRoutine(WatchFirstPaint);
+    Timed(benchmark::RegisterBenchmark("Windows", StartWindows, std::ref(folders), options.FewRecords),
+          options);
+    table.Add({"Windows start to the first record", CounterKey("Windows", kProgramCounter),
+               CounterKey("Windows", kFloorCounter), 1.3});
+    Timed(benchmark::RegisterBenchmark("Windows/SameControls", StartWindowsAgainstSameControls,
+                                       std::ref(folders), options.FewRecords),
+          options);
+    table.Add({"Windows start, against their controls built bare",
+               CounterKey("Windows/SameControls", kProgramCounter),
+               CounterKey("Windows/SameControls", kFloorCounter), 1.1});
+}
