@@ -1,0 +1,83 @@
+#include "Unit4.h"
+
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+
+#include "book/AddressBook.h"
+
+namespace {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& place) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setGeometry(place);
+    return label;
+}
+
+}  // namespace
+
+TForm4::TForm4(TAddressBook& book, QWidget* mainWindow)
+    : QDialog(mainWindow,
+              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      book_(book),
+      Image1(MakeLabel(this, "Image1", {}, {24, 25, 33, 35})),
+      Label1(MakeLabel(this, "Label1",
+                       QStringLiteral("Nodrix 97 für Windows 95\nVersion 1.0\nDie Nodrix-Entwickler"),
+                       {81, 18, 245, 56})),
+      Label2(MakeLabel(this, "Label2",
+                       QStringLiteral("Die Adressen stehen in der Datei „Daten.dat“ im Ordner, "
+                                      "in dem das Programm gestartet wurde."),
+                       {81, 96, 245, 40})),
+      Panel1(new QFrame(this)),
+      Label3(MakeLabel(this, "Label3", QStringLiteral("Anzahl der Datensätze: "), {83, 170, 113, 13})),
+      Label4(MakeLabel(this, "Label4", QStringLiteral("0"), {229, 171, 26, 13})),
+      Label5(MakeLabel(this, "Label5", QStringLiteral("Aktueller Datensatz:"), {83, 191, 95, 13})),
+      Label6(MakeLabel(this, "Label6", QStringLiteral("0"), {229, 190, 26, 13})),
+      Button1(new QPushButton(QStringLiteral("OK"), this)) {
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("Info über Nodrix 97"));
+    setFixedSize(340, 256);
+
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label1->setWordWrap(true);
+    Label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label2->setWordWrap(true);
+
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setGeometry(80, 160, 246, 2);
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    Panel1->setLineWidth(1);
+
+    Button1->setObjectName(QStringLiteral("Button1"));
+    Button1->setGeometry(239, 223, 86, 23);
+    Button1->setDefault(true);
+    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TForm4::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (event->spontaneous()) return;  // the window manager's, e.g. after minimizing
+    // Centred on the screen the first time; afterwards it stays where it was
+    // left, so the base class's centring over the main window is skipped.
+    if (!shownBefore_) adjustPosition(nullptr);
+    shownBefore_ = true;
+    FormShow();
+}
+
+void TForm4::keyPressEvent(QKeyEvent* event) {
+    // Only "OK" and the close box close the box; Esc is bound to neither.
+    if (event->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(event);
+}
+
+void TForm4::FormShow() {
+    RunGuarded([this] {
+        const int32_t count = book_.RecordCount();
+        const int32_t current = count != 0 ? book_.CurrentIndex() + 1 : book_.CurrentIndex();
+        Label4->setText(QString::number(count));
+        Label6->setText(QString::number(current));
+    });
+}
