@@ -10,10 +10,13 @@
 #include <QScreen>
 #include <memory>
 
+#include "Cursors.h"
 #include "HandlerGuard.h"
 #include "Look.h"
 #include "MessageBoxes.h"
 #include "Pictures.h"
+#include "Suchen.h"
+#include "Unit4.h"
 #include "Windows1252.h"
 
 namespace {
@@ -156,24 +159,6 @@ QPushButton* CreateSpeedButton(QWidget& parent, const TButtonControl& spec) {
     return button;
 }
 
-// Restores the cursor when the command ends, also when it ends by an error.
-class TWaitCursor {
-public:
-    TWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TWaitCursor() { QApplication::restoreOverrideCursor(); }
-    TWaitCursor(const TWaitCursor&) = delete;
-    TWaitCursor& operator=(const TWaitCursor&) = delete;
-};
-
-// While a box waits for an answer, the pointer is the normal one.
-class TNormalCursor {
-public:
-    TNormalCursor() { QApplication::setOverrideCursor(Qt::ArrowCursor); }
-    ~TNormalCursor() { QApplication::restoreOverrideCursor(); }
-    TNormalCursor(const TNormalCursor&) = delete;
-    TNormalCursor& operator=(const TNormalCursor&) = delete;
-};
-
 void RunModally(QDialog* dialog) {
     if (dialog != nullptr) dialog->exec();
 }
@@ -265,7 +250,11 @@ bool TForm1::ConfirmDelete() {
     return AskDeleteConfirmation();
 }
 
-void TForm1::ShowNothingFound() { ShowNothingFoundNotice(); }
+void TForm1::ShowNothingFound() {
+    // The notice comes in the middle of a search step, under its wait cursor.
+    const TNormalCursor normalCursor;
+    ShowNothingFoundNotice();
+}
 
 void TForm1::FormCreate() {
     const QSize screenSize = screen()->geometry().size();
@@ -314,8 +303,8 @@ int RunNodrix(int argc, char** argv) {
     // The dialogs, in this order, each created once for the whole run so that
     // their controls keep their contents from one showing to the next.
     std::unique_ptr<QDialog> form2;  // the entry dialog, TForm2
-    std::unique_ptr<QDialog> form3;  // the search dialog, TForm3; its FormCreate runs now
-    std::unique_ptr<QDialog> form4;  // the info dialog, TForm4
+    auto form3 = std::make_unique<TForm3>(form1.Book(), &form1);  // its FormCreate runs now
+    auto form4 = std::make_unique<TForm4>(form1.Book(), &form1);
     form1.AttachDialogs(form2.get(), form3.get(), form4.get());
 
     form1.show();

@@ -3,18 +3,21 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 
+#include "Cursors.h"
+#include "HandlerGuard.h"
+#include "Windows1252.h"
+#include "Windows1252Input.h"
 #include "book/AddressBook.h"
 
 namespace {
 
 // The place the dialog was laid out at, kept for screens of no known size.
 constexpr QPoint kDesignedPlace{547, 466};
+constexpr int kSearchTextLimit = 50;
 
 }  // namespace
 
@@ -44,7 +47,7 @@ TForm3::TForm3(TAddressBook& book, QWidget* mainWindow)
 
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(10, 11, 255, 21);
-    Edit1->setMaxLength(50);
+    LimitToWindows1252(*Edit1, kSearchTextLimit);
 
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(278, 11, 83, 27);
@@ -90,9 +93,8 @@ void TForm3::Edit1Change() { BitBtn1->setEnabled(!Edit1->text().isEmpty()); }
 
 void TForm3::BitBtn1Click() {
     RunGuarded([this] {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-        book_.SearchStep(ToAnsi(Edit1->text()), kRecordFields.at(ComboBox1->currentIndex()),
+        const TWaitCursor waitCursor;
+        book_.SearchStep(ToWindows1252(Edit1->text()), kRecordFields.at(ComboBox1->currentIndex()),
                          CheckBox1->isChecked());
     });
 }

@@ -4,7 +4,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 
+#include "HandlerGuard.h"
+#include "Pictures.h"
 #include "book/AddressBook.h"
 
 namespace {
@@ -40,6 +43,7 @@ TForm4::TForm4(TAddressBook& book, QWidget* mainWindow)
     setWindowTitle(QStringLiteral("Info über Nodrix 97"));
     setFixedSize(340, 256);
 
+    Image1->setPixmap(ProgramIcon());
     Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setWordWrap(true);
@@ -61,8 +65,13 @@ void TForm4::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;  // the window manager's, e.g. after minimizing
     // Centred on the screen the first time; afterwards it stays where it was
-    // left, so the base class's centring over the main window is skipped.
-    if (!shownBefore_) adjustPosition(nullptr);
+    // left, instead of being centred over the main window again.
+    if (!shownBefore_) {
+        const QRect area = screen()->geometry();
+        const QSize outer = frameGeometry().size();
+        move(area.left() + (area.width() - outer.width()) / 2,
+             area.top() + (area.height() - outer.height()) / 2);
+    }
     shownBefore_ = true;
     FormShow();
 }
