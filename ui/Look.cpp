@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <algorithm>
 
 namespace {
 
@@ -32,4 +35,10 @@ void ApplyClassicLook(QApplication& application) {
     palette.setColor(QPalette::ToolTipText, Qt::black);
     application.setPalette(palette);
     application.setFont(ClassicFont());
+}
+
+void FitLabel(QLabel& label, QRect place) {
+    const int textWidth = QFontMetrics(label.font()).horizontalAdvance(label.text());
+    place.setWidth(std::max(place.width(), textWidth));
+    label.setGeometry(place);
 }

@@ -5,6 +5,11 @@
 
 class QApplication;
 class QFont;
+class QLabel;
+class QRect;
 
 void ApplyClassicLook(QApplication& application);
 QFont ClassicFont();
+// The windows' label sizes fit "MS Sans Serif"; a wider substitute font makes
+// a label grow to the right, as a label that sizes itself to its text does.
+void FitLabel(QLabel& label, QRect place);

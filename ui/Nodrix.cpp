@@ -1,7 +1,6 @@
 #include "Nodrix.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,14 +79,6 @@ QString FieldNameOf(const TFieldControls& field) {
     QString caption = QString::fromUtf8(field.Caption);
     caption.chop(1);
     return caption;
-}
-
-// The table's label sizes fit "MS Sans Serif"; a wider substitute font makes
-// a label grow to the right, as a label that sizes itself to its text does.
-void FitLabel(QLabel& label, QRect place) {
-    const int textWidth = QFontMetrics(label.font()).horizontalAdvance(label.text());
-    place.setWidth(std::max(place.width(), textWidth));
-    label.setGeometry(place);
 }
 
 // Shown only, never typed into: no frame of its own, the window's colour,

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 
 #include "Cursors.h"
 #include "HandlerGuard.h"
@@ -69,7 +70,8 @@ TForm3::TForm3(TAddressBook& book, QWidget* mainWindow)
     // The check box lies within the group's frame but is the dialog's own
     // control; it must be drawn above the frame to be seen and clicked.
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->setGeometry(51, 95, 174, 18);
+    // Wider where a substitute font needs it; the group's frame leaves room.
+    CheckBox1->setGeometry(51, 95, std::max(174, CheckBox1->sizeHint().width()), 18);
     CheckBox1->raise();
 
     setTabOrder(Edit1, BitBtn1);
