@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test clean
+.PHONY: all deps configure build test run clean
 
 all: build
 
@@ -20,6 +20,11 @@ build: configure
 test: deps
 	$(MAKE) build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Starts the program on the files of the directory make was started in.
+run: deps
+	$(MAKE) build
+	$(abspath $(BUILD_DIR))/nodrix
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFont>
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
 #include <QStyle>
@@ -38,7 +37,6 @@ void ApplyClassicLook(QApplication& application) {
 }
 
 void FitLabel(QLabel& label, QRect place) {
-    const int textWidth = QFontMetrics(label.font()).horizontalAdvance(label.text());
-    place.setWidth(std::max(place.width(), textWidth));
+    place.setWidth(std::max(place.width(), label.sizeHint().width()));
     label.setGeometry(place);
 }
