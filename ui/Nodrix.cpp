@@ -294,8 +294,9 @@ int RunNodrix(int argc, char** argv) {
     // The dialogs, in this order, each created once for the whole run so that
     // their controls keep their contents from one showing to the next.
     std::unique_ptr<QDialog> form2;  // the entry dialog, TForm2
-    auto form3 = std::make_unique<TForm3>(form1.Book(), &form1);  // its FormCreate runs now
-    auto form4 = std::make_unique<TForm4>(form1.Book(), &form1);
+    // The search dialog places itself by the main window: its FormCreate runs now.
+    auto form3 = std::make_unique<TForm3>(form1.Book(), form1);
+    auto form4 = std::make_unique<TForm4>(form1.Book(), form1);
     form1.AttachDialogs(form2.get(), form3.get(), form4.get());
 
     form1.show();

@@ -32,8 +32,8 @@ QPoint SearchDialogPlace(int screenHeight, const QRect& mainWindowFrame) {
     return kDesignedPlace;
 }
 
-TForm3::TForm3(TAddressBook& book, QWidget* mainWindow)
-    : QDialog(mainWindow,
+TForm3::TForm3(TAddressBook& book, QWidget& mainWindow)
+    : QDialog(&mainWindow,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       book_(book),
       Edit1(new QLineEdit(this)),
@@ -83,7 +83,7 @@ TForm3::TForm3(TAddressBook& book, QWidget* mainWindow)
     connect(BitBtn1, &QPushButton::clicked, this, &TForm3::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
-    FormCreate(*mainWindow);
+    FormCreate(mainWindow);
 }
 
 void TForm3::FormCreate(const QWidget& mainWindow) {
@@ -106,13 +106,6 @@ void TForm3::FormClose() {
 }
 
 void TForm3::done(int result) {
-    focusAtClose_ = focusWidget();
     FormClose();
     QDialog::done(result);
-}
-
-void TForm3::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    QWidget* focus = focusAtClose_ ? focusAtClose_.data() : Edit1;
-    focus->setFocus();
 }

@@ -6,7 +6,6 @@
 
 #include <QDialog>
 #include <QPoint>
-#include <QPointer>
 #include <QRect>
 
 class QCheckBox;
@@ -25,13 +24,10 @@ class TForm3 final : public QDialog {
     Q_OBJECT
 public:
     // Runs FormCreate, so the main window must already stand at its place.
-    TForm3(TAddressBook& book, QWidget* mainWindow);
+    TForm3(TAddressBook& book, QWidget& mainWindow);
 
     // Every way of closing ends here: "Schließen", Esc and the close box.
     void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate(const QWidget& mainWindow);
@@ -46,6 +42,4 @@ private:
     QGroupBox* GroupBox1;
     QComboBox* ComboBox1;
     QCheckBox* CheckBox1;
-    // The control to give the focus back to at the next showing.
-    QPointer<QWidget> focusAtClose_;
 };

@@ -40,8 +40,8 @@ QLabel* BlockLabel(QWidget* parent, const char* name, const QString& text, QRect
 
 }  // namespace
 
-TForm4::TForm4(TAddressBook& book, QWidget* mainWindow)
-    : QDialog(mainWindow,
+TForm4::TForm4(TAddressBook& book, QWidget& mainWindow)
+    : QDialog(&mainWindow,
               Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       book_(book),
       Image1(NamedLabel(this, "Image1", {})),

@@ -13,7 +13,7 @@ class TAddressBook;
 class TForm4 final : public QDialog {
     Q_OBJECT
 public:
-    TForm4(TAddressBook& book, QWidget* mainWindow);
+    TForm4(TAddressBook& book, QWidget& mainWindow);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -1,0 +1,280 @@
+#include <QAbstractButton>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QtTest>
+#include <cerrno>
+#include <functional>
+#include <optional>
+
+#include "DialogSteps.h"
+#include "ModalBox.h"
+#include "book/AddressBook.h"
+#include "support/FakeView.h"
+#include "support/FaultyFileServices.h"
+#include "support/TempDirectory.h"
+#include "ui/Look.h"
+#include "ui/Nodrix.h"
+#include "ui/Pictures.h"
+#include "ui/Unit4.h"
+
+namespace {
+
+// The info box over a book whose file calls a test can make fail, with a
+// bare stand-in for the main window that the fake view speaks for.
+struct TInfoRig {
+    // Starts the book on that many records and steps to the given one.
+    void StartOn(int records, int current) {
+        std::vector<std::string> names;
+        for (int i = 0; i < records; ++i) names.push_back("Karte " + std::to_string(i + 1));
+        WriteNamedRecords(names);
+        book.Start();
+        for (int i = 0; i < current; ++i) book.Next();
+    }
+    // Opens the box modally and runs the steps while it is open.
+    void WhileOpen(const std::function<void()>& steps) {
+        ::WhileOpen([this] { dialog.exec(); },
+                    [&](QWidget& modal) {
+                        QCOMPARE(&modal, &dialog);
+                        steps();
+                    });
+    }
+    // The two figures as the box shows them while it is open.
+    QStringList FiguresShown() {
+        QStringList figures;
+        WhileOpen([&] { figures = Figures(); });
+        return figures;
+    }
+    QStringList Figures() {
+        return {Control<QLabel>(dialog, "Label4")->text(), Control<QLabel>(dialog, "Label6")->text()};
+    }
+
+    TFaultyFileServices files;
+    TFakeView view;
+    TAddressBook book{view, files};
+    QWidget mainWindow;
+    TForm4 dialog{book, mainWindow};
+};
+
+}  // namespace
+
+class Unit4Test : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { ApplyClassicLook(*qApp); }
+    void init() { directory_.emplace(); }
+    void cleanup() { directory_.reset(); }
+
+    void controlsSitAtTheirPlaces() {
+        TInfoRig rig;
+        rig.StartOn(1, 0);
+        QDialog& dialog = rig.dialog;
+        QCOMPARE(dialog.objectName(), QStringLiteral("Form4"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Info über Nodrix 97"));
+        QCOMPARE(dialog.size(), QSize(340, 256));
+        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+        const Qt::WindowFlags flags = dialog.windowFlags();
+        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
+
+        const struct {
+            const char* Name;
+            QRect Place;
+            const char* Text;  // null: not a text
+            bool Grows;        // a label of one line, with a font wider than the one it was laid out for
+        } controls[] = {
+            {"Image1", {24, 25, 33, 35}, nullptr, false},
+            {"Label1",
+             {81, 18, 245, 56},
+             "Nodrix 97 für Windows 95\nVersion 1.0\nDie Nodrix-Entwickler",
+             false},
+            {"Panel1", {80, 160, 246, 2}, nullptr, false},
+            {"Label3", {83, 170, 113, 13}, "Anzahl der Datensätze: ", true},
+            {"Label4", {229, 171, 26, 13}, "0", true},
+            {"Label5", {83, 191, 95, 13}, "Aktueller Datensatz:", true},
+            {"Label6", {229, 190, 26, 13}, "0", true},
+            {"Button1", {239, 223, 86, 23}, nullptr, false},
+        };
+        for (const auto& control : controls) {
+            auto* widget = Control<QWidget>(dialog, control.Name);
+            QCOMPARE(widget->parentWidget(), &dialog);
+            const QRect place = widget->geometry();
+            QCOMPARE(place.topLeft(), control.Place.topLeft());
+            QCOMPARE(place.height(), control.Place.height());
+            if (control.Grows) {
+                QVERIFY(place.width() >= control.Place.width());
+                QVERIFY(place.right() < dialog.width());
+            } else {
+                QCOMPARE(place.width(), control.Place.width());
+            }
+            if (control.Text == nullptr) continue;
+            auto* label = qobject_cast<QLabel*>(widget);
+            QCOMPARE(label->text(), QString::fromUtf8(control.Text));
+            // Every text fits its label.
+            QVERIFY(label->sizeHint().width() <= place.width());
+            QCOMPARE(label->palette().color(QPalette::WindowText),
+                     QApplication::palette().color(QPalette::WindowText));
+        }
+        QVERIFY(Control<QLabel>(dialog, "Label1")->wordWrap());
+        QCOMPARE(Control<QLabel>(dialog, "Image1")->pixmap().toImage(), ProgramIcon().toImage());
+
+        // Our own notice, in the free space above the separator.
+        auto* notice = Control<QLabel>(dialog, "Label2");
+        QVERIFY(notice->text().contains(QStringLiteral("„Daten.dat“")));
+        QVERIFY(notice->geometry().top() >= Control<QWidget>(dialog, "Label1")->geometry().bottom());
+        QVERIFY(notice->geometry().bottom() < 160);
+        QVERIFY(notice->heightForWidth(notice->width()) <= notice->height());
+
+        auto* separator = Control<QFrame>(dialog, "Panel1");
+        QCOMPARE(separator->frameShape(), QFrame::Panel);
+        QCOMPARE(separator->frameShadow(), QFrame::Sunken);
+        auto* ok = Control<QPushButton>(dialog, "Button1");
+        QCOMPARE(ok->text(), QStringLiteral("OK"));
+        QVERIFY(ok->isDefault());
+    }
+
+    void figuresFollowTheBook_data() {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QStringList>("figures");
+        QTest::newRow("empty file: 0 of 0") << 0 << 0 << QStringList{"0", "0"};
+        QTest::newRow("one record") << 1 << 0 << QStringList{"1", "1"};
+        QTest::newRow("five records, the third current") << 5 << 2 << QStringList{"5", "3"};
+        QTest::newRow("five records, the last current") << 5 << 4 << QStringList{"5", "5"};
+    }
+
+    void figuresFollowTheBook() {
+        QFETCH(int, records);
+        QFETCH(int, current);
+        QFETCH(QStringList, figures);
+        TInfoRig rig;
+        rig.StartOn(records, current);
+        QCOMPARE(rig.FiguresShown(), figures);
+    }
+
+    void afterANewRecordTheFiguresHaveGrown() {
+        TInfoRig rig;
+        rig.StartOn(3, 1);
+        QCOMPARE(rig.FiguresShown(), (QStringList{"3", "2"}));
+        rig.view.EntryDialog = [&] { rig.book.Commit({"Neu", "", "", "", ""}); };
+        rig.book.BeginNew();
+        QCOMPARE(rig.FiguresShown(), (QStringList{"4", "4"}));
+    }
+
+    // The box still opens, with the figures of its previous showing.
+    void aFailedCountKeepsTheFiguresAndShowsTheError_data() {
+        QTest::addColumn<bool>("fileHeldByAnotherCopy");
+        QTest::addColumn<QStringList>("figures");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("file never opened: the figures it was created with")
+            << true << QStringList{"0", "0"} << "I/O-Fehler 103.";
+        QTest::newRow("count fails after a showing: that showing's figures")
+            << false << QStringList{"3", "2"} << "I/O-Fehler 12.";
+    }
+
+    void aFailedCountKeepsTheFiguresAndShowsTheError() {
+        QFETCH(bool, fileHeldByAnotherCopy);
+        QFETCH(QStringList, figures);
+        QFETCH(QString, error);
+        TInfoRig rig;
+        WriteNamedRecords({"Anna", "Bernd", "Clara"});
+        std::optional<TRecordStore> otherCopy;
+        if (fileHeldByAnotherCopy) {
+            otherCopy.emplace("Daten.dat");
+            otherCopy->OpenExisting();
+            QVERIFY_THROWS_EXCEPTION(StoreError, rig.book.Start());
+        } else {
+            rig.book.Start();
+            rig.book.Next();
+            QCOMPARE(rig.FiguresShown(), figures);
+            rig.files.FailEvery(TFileCall::FStat, ENOMEM);
+        }
+        std::optional<TBoxAnswer> errorBox;
+        errorBox.emplace();
+        rig.WhileOpen([&] {
+            QVERIFY(errorBox->Answered());
+            QCOMPARE(rig.Figures(), figures);
+        });
+        QCOMPARE(errorBox->Contents().Text, error);
+    }
+
+    void escapeDoesNothingWhileEnterAndOkClose_data() {
+        QTest::addColumn<int>("key");  // 0: a click on "OK"
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("Esc") << int(Qt::Key_Escape) << false;
+        QTest::newRow("Enter") << int(Qt::Key_Enter) << true;
+        QTest::newRow("Return") << int(Qt::Key_Return) << true;
+        QTest::newRow("OK") << 0 << true;
+    }
+
+    void escapeDoesNothingWhileEnterAndOkClose() {
+        QFETCH(int, key);
+        QFETCH(bool, closes);
+        TInfoRig rig;
+        rig.StartOn(1, 0);
+        rig.WhileOpen([&] {
+            QCOMPARE(QApplication::focusWidget(), Control<QWidget>(rig.dialog, "Button1"));
+            if (key == 0) {
+                QTest::mouseClick(Control<QPushButton>(rig.dialog, "Button1"), Qt::LeftButton);
+            } else {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+            }
+            QCOMPARE(rig.dialog.isVisible(), !closes);
+        });
+    }
+
+    void theCloseBoxCloses() {
+        TInfoRig rig;
+        rig.StartOn(1, 0);
+        rig.WhileOpen([&] {
+            rig.dialog.close();
+            QVERIFY(!rig.dialog.isVisible());
+        });
+    }
+
+    // Centred on the screen the first time, then where it was left.
+    void placedOnTheScreenOnceThenWhereItWasLeft() {
+        TInfoRig rig;
+        rig.StartOn(1, 0);
+        rig.mainWindow.setGeometry(10, 20, 377, 271);
+        rig.mainWindow.show();
+        QPoint left;
+        rig.WhileOpen([&] {
+            const QPoint offCentre =
+                rig.dialog.frameGeometry().center() - rig.dialog.screen()->geometry().center();
+            QVERIFY2(std::abs(offCentre.x()) <= 1 && std::abs(offCentre.y()) <= 1,
+                     qPrintable(QStringLiteral("%1, %2 off").arg(offCentre.x()).arg(offCentre.y())));
+            left = rig.dialog.pos() + QPoint(-50, 30);
+            rig.dialog.move(left);
+        });
+        rig.WhileOpen([&] { QCOMPARE(rig.dialog.pos(), left); });
+    }
+
+    void theMainWindowsInfoButtonShowsIt() {
+        WriteNamedRecords({"Anna", "Bernd", "Clara"});
+        TForm1 form1;
+        TForm4 form4(form1.Book(), form1);
+        form1.AttachDialogs(nullptr, nullptr, &form4);
+        form1.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form1));
+        QTest::mouseClick(Control<QAbstractButton>(form1, "SpeedButton7"), Qt::LeftButton);
+        QStringList figures;
+        TModalAnswer answer([&](QWidget& modal) {
+            QCOMPARE(&modal, &form4);
+            figures = {Control<QLabel>(form4, "Label4")->text(), Control<QLabel>(form4, "Label6")->text()};
+            modal.close();
+        });
+        QTest::mouseClick(Control<QAbstractButton>(form1, "SpeedButton5"), Qt::LeftButton);
+        QVERIFY(answer.Answered());
+        QCOMPARE(figures, (QStringList{"3", "2"}));
+    }
+
+private:
+    std::optional<TTempDirectory> directory_;
+};
+
+QTEST_MAIN(Unit4Test)
+#include "Unit4Test.moc"
