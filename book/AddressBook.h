@@ -49,6 +49,8 @@ public:
 private:
     void ReadAndShow(int32_t index);
     void SetArrows(int32_t count);
+    void ShowCurrentAfterDeletion();
+    void RecoverFromFailedDeletion(bool swapped);
 
     TMainView& view_;
     TFileServices& files_;

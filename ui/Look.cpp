@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <algorithm>
@@ -39,4 +40,10 @@ void ApplyClassicLook(QApplication& application) {
 void FitLabel(QLabel& label, QRect place) {
     place.setWidth(std::max(place.width(), label.sizeHint().width()));
     label.setGeometry(place);
+}
+
+void CentreOnScreen(QWidget& window) {
+    // A window's position is that of its frame.
+    const QSize frame = window.frameGeometry().size();
+    window.move(window.screen()->geometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
 }

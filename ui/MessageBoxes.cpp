@@ -4,30 +4,45 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "Look.h"
+
 namespace {
 
-// Without a parent, a box centres itself on the screen rather than over a window.
-void PrepareBox(QMessageBox& box, const QString& caption, QMessageBox::Icon icon, const QString& text) {
-    box.setWindowTitle(caption);
-    box.setIcon(icon);
-    box.setText(text);
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowModality(Qt::ApplicationModal);
-}
+// A box without a parent that keeps itself centred on its screen: its size
+// is settled only after it has been shown, and may change once more when
+// its layout runs.
+class TCentredMessageBox final : public QMessageBox {
+public:
+    TCentredMessageBox(const QString& caption, QMessageBox::Icon icon, const QString& text) {
+        setWindowTitle(caption);
+        setIcon(icon);
+        setText(text);
+        setTextFormat(Qt::PlainText);
+        setWindowModality(Qt::ApplicationModal);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        CentreOnScreen(*this);
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QMessageBox::resizeEvent(event);
+        if (isVisible()) CentreOnScreen(*this);
+    }
+};
 
 }  // namespace
 
 void ShowErrorBox(const QString& message) {
-    QMessageBox box;
-    PrepareBox(box, kApplicationTitle, QMessageBox::Critical, message + QLatin1Char('.'));
+    TCentredMessageBox box(kApplicationTitle, QMessageBox::Critical, message + QLatin1Char('.'));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }
 
 bool AskDeleteConfirmation() {
-    QMessageBox box;
-    PrepareBox(box, QStringLiteral("Bestätigen"), QMessageBox::Question,
-               QStringLiteral("Diesen Datensatz wirklich löschen?"));
+    TCentredMessageBox box(QStringLiteral("Bestätigen"), QMessageBox::Question,
+                           QStringLiteral("Diesen Datensatz wirklich löschen?"));
     // One role for both keeps them in the order they were added, "Ja" left,
     // whatever order the desktop prefers for yes and no.
     QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::ActionRole);
@@ -40,9 +55,8 @@ bool AskDeleteConfirmation() {
 }
 
 void ShowNothingFoundNotice() {
-    QMessageBox box;
-    PrepareBox(box, kApplicationTitle, QMessageBox::NoIcon,
-               QStringLiteral("Keine weiteren Datensätze gefunden"));
+    TCentredMessageBox box(kApplicationTitle, QMessageBox::NoIcon,
+                           QStringLiteral("Keine weiteren Datensätze gefunden"));
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }

@@ -13,6 +13,7 @@
 #include "HandlerGuard.h"
 #include "Look.h"
 #include "MessageBoxes.h"
+#include "Neu.h"
 #include "Pictures.h"
 #include "Suchen.h"
 #include "Unit4.h"
@@ -114,7 +115,7 @@ QPlainTextEdit* CreateMemo(QWidget& parent, const TFieldControls& spec) {
     return memo;
 }
 
-void CreateFieldFrame(QWidget& parent, const TFieldControls& spec, QWidget& field) {
+void CreateLabelAndBevel(QWidget& parent, const TFieldControls& spec, QWidget& field) {
     auto* label = new QLabel(QString::fromUtf8(spec.Caption), &parent);
     label->setObjectName(QString::fromLatin1(spec.LabelName));
     QPalette palette = label->palette();
@@ -182,8 +183,8 @@ TForm1::TForm1(TFileServices& files) : book_(*this, files) {
 void TForm1::CreateControls() {
     for (std::size_t i = 0; i < edits_.size(); ++i) edits_[i] = CreateLineField(*this, kFields[i]);
     memo_ = CreateMemo(*this, kFields[4]);
-    for (std::size_t i = 0; i < edits_.size(); ++i) CreateFieldFrame(*this, kFields[i], *edits_[i]);
-    CreateFieldFrame(*this, kFields[4], *memo_);
+    for (std::size_t i = 0; i < edits_.size(); ++i) CreateLabelAndBevel(*this, kFields[i], *edits_[i]);
+    CreateLabelAndBevel(*this, kFields[4], *memo_);
     for (std::size_t i = 0; i < kButtons.size(); ++i)
         speedButtons_[i] = CreateSpeedButton(*this, kButtons[i]);
     // When the window is created, only the previous arrow is disabled.
@@ -293,7 +294,7 @@ int RunNodrix(int argc, char** argv) {
     TForm1 form1;
     // The dialogs, in this order, each created once for the whole run so that
     // their controls keep their contents from one showing to the next.
-    std::unique_ptr<QDialog> form2;  // the entry dialog, TForm2
+    std::unique_ptr<QDialog> form2 = std::make_unique<TForm2>(form1.Book());
     // The search dialog places itself by the main window: its FormCreate runs now.
     auto form3 = std::make_unique<TForm3>(form1.Book(), form1);
     auto form4 = std::make_unique<TForm4>(form1.Book(), form1);

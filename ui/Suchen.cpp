@@ -10,8 +10,8 @@
 
 #include "Cursors.h"
 #include "HandlerGuard.h"
+#include "StorableText.h"
 #include "Windows1252.h"
-#include "Windows1252Input.h"
 #include "book/AddressBook.h"
 
 namespace {
@@ -48,7 +48,7 @@ TForm3::TForm3(TAddressBook& book, QWidget& mainWindow)
 
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(10, 11, 255, 21);
-    LimitToWindows1252(*Edit1, kSearchTextLimit);
+    Edit1->setValidator(new TStorableTextValidator(kSearchTextLimit, Edit1));
 
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn1->setGeometry(278, 11, 83, 27);

@@ -4,7 +4,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 
 #include "HandlerGuard.h"
 #include "Look.h"
@@ -82,12 +81,7 @@ void TForm4::showEvent(QShowEvent* event) {
     if (event->spontaneous()) return;  // the window system's own, not a showing of the box
     // Centred on the screen the first time; afterwards it stays where it was
     // left, instead of being centred over the main window again.
-    if (!shownBefore_) {
-        const QRect area = screen()->geometry();
-        const QSize outer = frameGeometry().size();
-        move(area.left() + (area.width() - outer.width()) / 2,
-             area.top() + (area.height() - outer.height()) / 2);
-    }
+    if (!shownBefore_) CentreOnScreen(*this);
     shownBefore_ = true;
     FormShow();
 }

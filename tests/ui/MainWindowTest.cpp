@@ -7,11 +7,14 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QtTest>
 #include <cerrno>
 #include <optional>
 
+#include "ControlPlace.h"
 #include "ModalBox.h"
 #include "support/FaultyFileServices.h"
 #include "support/TempDirectory.h"
@@ -127,22 +130,25 @@ private slots:
 
     void textsAreShownFromTheirBytes() {
         const std::string longName = "Wilhelmine Auguste Friederike von Hohenzollern-Sigmaringen";
-        WriteFileBytes("Daten.dat",
-                       FileOf({MakeRecord({"J\xFCrgen M\xFCller",
-                                           "Stra\xDF"
-                                           "e 1",
-                                           "80331 M\xFCnchen", "\x80 12,50",
-                                           "Erste Zeile\r\nZweite \xC4nderung\r\n\x84Zitat\x93"}),
-                               MakeRecord({longName, "", "", "", ""})}));
+        const std::string longNote(200, 'x');
+        WriteFileBytes(
+            "Daten.dat",
+            FileOf({MakeRecord({"J\xFCrgen M\xFCller", "Fu\xDFweg 1", "80331 M\xFCnchen", "\x80 12,50",
+                                "Erste Zeile\r\nZweite \xC4nderung\r\n\x84Zitat\x93"}),
+                    MakeRecord({longName, "", "", "", longNote})}));
         TForm1 form;
-        QCOMPARE(ShownTexts(form), (QStringList{"Jürgen Müller", "Straße 1", "80331 München", "€ 12,50",
+        ShowAndWait(form);
+        QCOMPARE(ShownTexts(form), (QStringList{"Jürgen Müller", "Fußweg 1", "80331 München", "€ 12,50",
                                                 "Erste Zeile\nZweite Änderung\n„Zitat“"}));
-        QCOMPARE(form.findChild<QPlainTextEdit*>("Memo1")->document()->blockCount(), 3);
+        auto* memo = form.findChild<QPlainTextEdit*>("Memo1");
+        QCOMPARE(memo->document()->blockCount(), 3);
         Click(form, "SpeedButton7");
         auto* name = form.findChild<QLineEdit*>("Edit1");
         QCOMPARE(name->text(), QString::fromStdString(longName.substr(0, 50)));
         QCOMPARE(name->cursorPosition(), 0);  // the beginning of a long text is in view
-        QCOMPARE(FieldText(form, "Memo1"), QString());
+        // A note without breaks wraps at the memo's width.
+        QCOMPARE(FieldText(form, "Memo1"), QString::fromStdString(longNote));
+        QTRY_VERIFY(memo->document()->firstBlock().layout()->lineCount() > 1);
     }
 
     void aFailedReadShowsTheErrorBoxAndTheProgramGoesOn_data() {
@@ -301,20 +307,7 @@ private slots:
         auto* control = form.findChild<QWidget*>(name);
         QVERIFY(control != nullptr);
         QCOMPARE(control->accessibleName(), accessibleName);
-        if (auto* label = qobject_cast<QLabel*>(control)) {
-            QCOMPARE(label->text(), text);
-            // A label whose text is wider in the font at hand grows to the right only.
-            QCOMPARE(label->pos(), place.topLeft());
-            QCOMPARE(label->height(), place.height());
-            QVERIFY(label->width() >= place.width());
-            QVERIFY(label->width() >= label->sizeHint().width());
-            return;
-        }
-        QCOMPARE(control->geometry(), place);
-        if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-            QCOMPARE(button->text(), text);
-            QVERIFY(button->sizeHint().width() <= button->width());
-        }
+        VerifyControlPlace(*control, place, text);
     }
 
     void textsUseTheClassicFont() {
@@ -360,6 +353,7 @@ private slots:
         ShowAndWait(form);
         for (const QString& name : kAllButtons) QCOMPARE(ButtonNamed(form, name)->focusPolicy(), Qt::NoFocus);
         Click(form, "SpeedButton7");
+        QTest::keyClick(&form, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), nullptr);
     }
 
@@ -484,6 +478,60 @@ private slots:
         QVERIFY(!answer.Answered());
         QCOMPARE(EnabledButtons(form), (QStringList{"SpeedButton1", "SpeedButton2", "SpeedButton3",
                                                     "SpeedButton4", "SpeedButton5"}));
+    }
+
+    void deleteAsksAndRemovesTheCard_data() {
+        QTest::addColumn<QString>("reply");
+        QTest::addColumn<QStringList>("shownAfterwards");  // the name, then the remaining names
+        QTest::newRow("Ja") << "&Ja" << QStringList{"Bernd", "Bernd", "Clara"};
+        QTest::newRow("Nein") << "&Nein" << QStringList{"Anna", "Anna", "Bernd", "Clara"};
+    }
+
+    // The deletion is the book's own; here Löschen reaches it, and the
+    // pointer is the normal one again when it has ended.
+    void deleteAsksAndRemovesTheCard() {
+        QFETCH(QString, reply);
+        QFETCH(QStringList, shownAfterwards);
+        WriteNamedRecords({"Anna", "Bernd", "Clara"});
+        TForm1 form;
+        ShowAndWait(form);
+        TBoxAnswer answer(reply);
+        Click(form, "SpeedButton2");
+        QVERIFY(answer.Answered());
+        QCOMPARE(answer.Contents().Caption, QStringLiteral("Bestätigen"));
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        QCOMPARE(FieldText(form, "Edit1"), shownAfterwards.takeFirst());
+        QStringList remaining;
+        for (const TAddressRecord& record : RecordsOf(ReadFileBytes("Daten.dat"))) {
+            remaining << QString::fromStdString(record.Text(TRecordField::Name));
+        }
+        QCOMPARE(remaining, shownAfterwards);
+    }
+
+    void theBookAsksAndTellsThroughTheWindowsBoxes() {
+        TForm1 form;
+        // A deletion runs under the wait cursor; its question shows the normal pointer.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        Qt::CursorShape pointerDuringTheQuestion = Qt::WaitCursor;
+        QString question;
+        TModalAnswer yes([&](QWidget& modal) {
+            auto& box = dynamic_cast<QMessageBox&>(modal);
+            question = box.text();
+            pointerDuringTheQuestion = QApplication::overrideCursor()->shape();
+            ButtonOf(box, QStringLiteral("&Ja"))->click();
+        });
+        const bool confirmed = form.ConfirmDelete();
+        const Qt::CursorShape pointerAfterwards = QApplication::overrideCursor()->shape();
+        QApplication::restoreOverrideCursor();
+        QVERIFY(confirmed);
+        QCOMPARE(question, QStringLiteral("Diesen Datensatz wirklich löschen?"));
+        QCOMPARE(pointerDuringTheQuestion, Qt::ArrowCursor);
+        QCOMPARE(pointerAfterwards, Qt::WaitCursor);
+
+        TBoxAnswer notice;
+        form.ShowNothingFound();
+        QVERIFY(notice.Answered());
+        QCOMPARE(notice.Contents().Text, QStringLiteral("Keine weiteren Datensätze gefunden"));
     }
 
 private:
