@@ -92,16 +92,16 @@ void MakeDisplayOnly(QWidget& field) {
     field.setFocusPolicy(Qt::NoFocus);
 }
 
-QLineEdit* CreateLineField(QWidget& parent, const TFieldControls& spec) {
+QLineEdit* CreateLineField(QWidget& parent, const TFieldControls& controls) {
     auto* edit = new QLineEdit(&parent);
     edit->setReadOnly(true);
     edit->setFrame(false);
     MakeDisplayOnly(*edit);
-    edit->setGeometry(spec.FieldPlace);
+    edit->setGeometry(controls.FieldPlace);
     return edit;
 }
 
-QPlainTextEdit* CreateMemo(QWidget& parent, const TFieldControls& spec) {
+QPlainTextEdit* CreateMemo(QWidget& parent, const TFieldControls& controls) {
     auto* memo = new QPlainTextEdit(&parent);
     memo->setReadOnly(true);
     memo->setFrameShape(QFrame::NoFrame);
@@ -111,43 +111,43 @@ QPlainTextEdit* CreateMemo(QWidget& parent, const TFieldControls& spec) {
     memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     memo->document()->setDocumentMargin(1);
     MakeDisplayOnly(*memo);
-    memo->setGeometry(spec.FieldPlace);
+    memo->setGeometry(controls.FieldPlace);
     return memo;
 }
 
-void CreateLabelAndBevel(QWidget& parent, const TFieldControls& spec, QWidget& field) {
-    auto* label = new QLabel(QString::fromUtf8(spec.Caption), &parent);
-    label->setObjectName(QString::fromLatin1(spec.LabelName));
+void CreateLabelAndBevel(QWidget& parent, const TFieldControls& controls, QWidget& field) {
+    auto* label = new QLabel(QString::fromUtf8(controls.Caption), &parent);
+    label->setObjectName(QString::fromLatin1(controls.LabelName));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, palette.color(QPalette::ToolTipBase));
     label->setPalette(palette);
     label->setBuddy(&field);
     label->setAccessibleName(label->text());
-    FitLabel(*label, spec.LabelPlace);
+    FitLabel(*label, controls.LabelPlace);
 
     auto* bevel = new QFrame(&parent);
-    bevel->setObjectName(QString::fromLatin1(spec.BevelName));
+    bevel->setObjectName(QString::fromLatin1(controls.BevelName));
     bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     bevel->setLineWidth(1);
-    bevel->setGeometry(spec.BevelPlace);
-    bevel->setAccessibleName(FieldNameOf(spec));
+    bevel->setGeometry(controls.BevelPlace);
+    bevel->setAccessibleName(FieldNameOf(controls));
 
-    field.setObjectName(QString::fromLatin1(spec.FieldName));
-    field.setAccessibleName(FieldNameOf(spec));
+    field.setObjectName(QString::fromLatin1(controls.FieldName));
+    field.setAccessibleName(FieldNameOf(controls));
     // The field lies on its bevel.
     field.raise();
 }
 
-QPushButton* CreateSpeedButton(QWidget& parent, const TButtonControl& spec) {
-    auto* button = new QPushButton(ButtonIcon(spec.Picture), QString::fromUtf8(spec.Caption), &parent);
-    button->setObjectName(QString::fromLatin1(spec.Name));
+QPushButton* CreateSpeedButton(QWidget& parent, const TButtonControl& controls) {
+    auto* button = new QPushButton(ButtonIcon(controls.Picture), QString::fromUtf8(controls.Caption), &parent);
+    button->setObjectName(QString::fromLatin1(controls.Name));
     button->setIconSize(QSize(16, 16));
-    button->setToolTip(QString::fromUtf8(spec.Hint));
+    button->setToolTip(QString::fromUtf8(controls.Hint));
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
-    button->setAccessibleName(AccessibleNameOf(spec));
+    button->setAccessibleName(AccessibleNameOf(controls));
     button->setAccessibleDescription(button->toolTip());
-    button->setGeometry(spec.Place);
+    button->setGeometry(controls.Place);
     return button;
 }
 

@@ -481,24 +481,34 @@ private slots:
     }
 
     void deleteAsksAndRemovesTheCard_data() {
-        QTest::addColumn<QString>("reply");
+        QTest::addColumn<TReply>("reply");
         QTest::addColumn<QStringList>("shownAfterwards");  // the name, then the remaining names
-        QTest::newRow("Ja") << "&Ja" << QStringList{"Bernd", "Bernd", "Clara"};
-        QTest::newRow("Nein") << "&Nein" << QStringList{"Anna", "Anna", "Bernd", "Clara"};
+        const QStringList deleted{"Bernd", "Bernd", "Clara"};
+        const QStringList kept{"Anna", "Anna", "Bernd", "Clara"};
+        QTest::newRow("Ja") << TReply::ClickYes << deleted;
+        QTest::newRow("Enter") << TReply::Enter << deleted;
+        QTest::newRow("Nein") << TReply::ClickNo << kept;
+        QTest::newRow("Esc") << TReply::Escape << kept;
+        QTest::newRow("close box") << TReply::CloseBox << kept;
     }
 
     // The deletion is the book's own; here Löschen reaches it, and the
     // pointer is the normal one again when it has ended.
     void deleteAsksAndRemovesTheCard() {
-        QFETCH(QString, reply);
+        QFETCH(TReply, reply);
         QFETCH(QStringList, shownAfterwards);
         WriteNamedRecords({"Anna", "Bernd", "Clara"});
         TForm1 form;
         ShowAndWait(form);
-        TBoxAnswer answer(reply);
+        TBoxContents question;
+        TModalAnswer answer([&](QWidget& modal) {
+            auto& box = dynamic_cast<QMessageBox&>(modal);
+            question = ContentsOf(box);
+            Reply(box, reply);
+        });
         Click(form, "SpeedButton2");
         QVERIFY(answer.Answered());
-        QCOMPARE(answer.Contents().Caption, QStringLiteral("Bestätigen"));
+        QCOMPARE(question.Caption, QStringLiteral("Bestätigen"));
         QCOMPARE(QApplication::overrideCursor(), nullptr);
         QCOMPARE(FieldText(form, "Edit1"), shownAfterwards.takeFirst());
         QStringList remaining;

@@ -13,29 +13,12 @@
 
 namespace {
 
-enum class TReply { ClickYes, ClickNo, Enter, Escape, CloseBox, KeyJ, KeyN };
-
-void Reply(QMessageBox& box, TReply reply) {
-    QWidget* keyTarget = box.focusWidget() != nullptr ? box.focusWidget() : &box;
-    switch (reply) {
-    case TReply::ClickYes: ButtonOf(box, QStringLiteral("&Ja"))->click(); break;
-    case TReply::ClickNo: ButtonOf(box, QStringLiteral("&Nein"))->click(); break;
-    case TReply::Enter: QTest::keyClick(keyTarget, Qt::Key_Return); break;
-    case TReply::Escape: QTest::keyClick(keyTarget, Qt::Key_Escape); break;
-    case TReply::CloseBox: box.close(); break;
-    case TReply::KeyJ: QTest::keyClick(keyTarget, Qt::Key_J); break;
-    case TReply::KeyN: QTest::keyClick(keyTarget, Qt::Key_N); break;
-    }
-}
-
 void Fail(int storeCode, const QString& otherError) {
     if (storeCode != 0) throw StoreError(storeCode);
     throw std::runtime_error(otherError.toStdString());
 }
 
 }  // namespace
-
-Q_DECLARE_METATYPE(TReply)
 
 class MessageBoxesTest : public QObject {
     Q_OBJECT

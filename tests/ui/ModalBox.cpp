@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTimer>
+#include <QtTest>
 #include <algorithm>
 
 namespace {
@@ -65,3 +66,16 @@ TBoxAnswer::TBoxAnswer(const QString& buttonText)
               box->close();
           }
       }) {}
+
+void Reply(QMessageBox& box, TReply reply) {
+    QWidget* keyTarget = box.focusWidget() != nullptr ? box.focusWidget() : &box;
+    switch (reply) {
+    case TReply::ClickYes: ButtonOf(box, QStringLiteral("&Ja"))->click(); break;
+    case TReply::ClickNo: ButtonOf(box, QStringLiteral("&Nein"))->click(); break;
+    case TReply::Enter: QTest::keyClick(keyTarget, Qt::Key_Return); break;
+    case TReply::Escape: QTest::keyClick(keyTarget, Qt::Key_Escape); break;
+    case TReply::CloseBox: box.close(); break;
+    case TReply::KeyJ: QTest::keyClick(keyTarget, Qt::Key_J); break;
+    case TReply::KeyN: QTest::keyClick(keyTarget, Qt::Key_N); break;
+    }
+}

@@ -55,3 +55,9 @@ private:
 
 // The button of a message box with this text, "&" included.
 QAbstractButton* ButtonOf(QMessageBox& box, const QString& text);
+
+// The ways a user can answer the confirmation box.
+enum class TReply { ClickYes, ClickNo, Enter, Escape, CloseBox, KeyJ, KeyN };
+Q_DECLARE_METATYPE(TReply)
+
+void Reply(QMessageBox& box, TReply reply);
