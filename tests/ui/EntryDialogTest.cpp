@@ -1,7 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,22 +113,7 @@ private slots:
 
     void isAFixedDialogCaptionedNeuerEintrag() {
         Start({});
-        QCOMPARE(form2_->objectName(), QStringLiteral("Form2"));
-        QCOMPARE(form2_->windowTitle(), QStringLiteral("Neuer Eintrag"));
-        QCOMPARE(form2_->size(), QSize(366, 246));
-        QCOMPARE(form2_->minimumSize(), QSize(366, 246));
-        QCOMPARE(form2_->maximumSize(), QSize(366, 246));
-        const Qt::WindowFlags flags = form2_->windowFlags();
-        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
-        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
-        for (QWidget* control : form2_->findChildren<QWidget*>()) {
-            const QFontInfo font(control->font());
-            QCOMPARE(font.pixelSize(), 11);
-            QVERIFY(!font.bold());
-        }
+        VerifyFixedDialog(*form2_, QStringLiteral("Form2"), QStringLiteral("Neuer Eintrag"), {366, 246});
     }
 
     void controlsSitAtTheirPlaces_data() {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 
+#include "ControlPlace.h"
 #include "DialogSteps.h"
 #include "ModalBox.h"
 #include "book/AddressBook.h"
@@ -125,55 +126,51 @@ private slots:
         rig.WhileOpen([&] { QCOMPARE(rig.form3.pos(), created + QPoint(40, -30)); });
     }
 
-    void controlsSitAtTheirPlaces() {
+    void isAFixedDialogCaptionedSuchen() {
         TDialogRig rig({"Anna"});
-        QCOMPARE(rig.dialog.objectName(), QStringLiteral("Form3"));
-        QCOMPARE(rig.dialog.windowTitle(), QStringLiteral("Suchen"));
-        QCOMPARE(rig.dialog.size(), QSize(370, 133));
-        QCOMPARE(rig.dialog.minimumSize(), rig.dialog.maximumSize());
-        const Qt::WindowFlags flags = rig.dialog.windowFlags();
-        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
+        VerifyFixedDialog(rig.dialog, QStringLiteral("Form3"), QStringLiteral("Suchen"), {370, 133});
+    }
 
-        const struct {
-            const char* Name;
-            QRect Place;
-            const char* Parent;
-            bool Grows;  // with a font wider than the one the place was laid out for
-        } controls[] = {
-            {"Edit1", {10, 11, 255, 21}, "Form3", false},
-            {"BitBtn1", {278, 11, 83, 27}, "Form3", false},
-            {"BitBtn2", {278, 44, 83, 27}, "Form3", false},
-            {"GroupBox1", {10, 41, 255, 81}, "Form3", false},
-            {"ComboBox1", {41, 23, 173, 21}, "GroupBox1", false},
-            {"CheckBox1", {51, 95, 174, 18}, "Form3", true},
-        };
-        for (const auto& control : controls) {
-            auto* widget = rig.Find<QWidget>(control.Name);
-            const QRect place = widget->geometry();
-            QCOMPARE(place.topLeft(), control.Place.topLeft());
-            QCOMPARE(place.height(), control.Place.height());
-            if (control.Grows) {
-                QVERIFY(place.width() >= control.Place.width());
-                QVERIFY(place.right() <= rig.Find<QWidget>("GroupBox1")->geometry().right());
-            } else {
-                QCOMPARE(place.width(), control.Place.width());
-            }
-            QCOMPARE(widget->parentWidget()->objectName(), QLatin1String(control.Parent));
-        }
+    void controlsSitAtTheirPlaces_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("parent");
+        QTest::newRow("Edit1") << "Edit1" << QRect(10, 11, 255, 21) << "" << "Form3";
+        QTest::newRow("BitBtn1") << "BitBtn1" << QRect(278, 11, 83, 27) << "Suchen" << "Form3";
+        QTest::newRow("BitBtn2") << "BitBtn2" << QRect(278, 44, 83, 27) << "Schließen" << "Form3";
+        QTest::newRow("GroupBox1") << "GroupBox1" << QRect(10, 41, 255, 81) << "" << "Form3";
+        QTest::newRow("ComboBox1 in the group") << "ComboBox1" << QRect(41, 23, 173, 21) << ""
+                                                << "GroupBox1";
+        QTest::newRow("CheckBox1 the dialog's own")
+            << "CheckBox1" << QRect(51, 95, 174, 18) << "Groß-/Kleinschreibung beachten" << "Form3";
+    }
 
-        QCOMPARE(rig.Find<QPushButton>("BitBtn1")->text(), QStringLiteral("Suchen"));
+    void controlsSitAtTheirPlaces() {
+        QFETCH(QString, name);
+        QFETCH(QRect, place);
+        QFETCH(QString, text);
+        QFETCH(QString, parent);
+        TDialogRig rig({"Anna"});
+        auto* control = rig.dialog.findChild<QWidget*>(name);
+        QVERIFY(control != nullptr);
+        VerifyControlPlace(*control, place, text);
+        QCOMPARE(control->parentWidget()->objectName(), parent);
+    }
+
+    void controlsStartAsTheyShould() {
+        TDialogRig rig({"Anna"});
+        QVERIFY(rig.Find<QLineEdit>("Edit1")->text().isEmpty());
         QVERIFY(rig.Find<QPushButton>("BitBtn1")->isDefault());
-        QCOMPARE(rig.Find<QPushButton>("BitBtn2")->text(), QStringLiteral("Schließen"));
         QCOMPARE(rig.Find<QGroupBox>("GroupBox1")->title(), QStringLiteral("Suchoptionen"));
+
         auto* checkBox = rig.Find<QCheckBox>("CheckBox1");
-        QCOMPARE(checkBox->text(), QStringLiteral("Groß-/Kleinschreibung beachten"));
         QVERIFY(!checkBox->isChecked());
-        // Drawn above the group's frame, which it lies within.
+        // Seen above the group's frame, which it lies within, and still inside it.
+        auto* group = rig.Find<QGroupBox>("GroupBox1");
         const QObjectList& stacking = rig.dialog.children();
-        QVERIFY(stacking.indexOf(checkBox) > stacking.indexOf(rig.Find<QGroupBox>("GroupBox1")));
+        QVERIFY(stacking.indexOf(checkBox) > stacking.indexOf(group));
+        QVERIFY(checkBox->geometry().right() <= group->geometry().right());
 
         auto* comboBox = rig.Find<QComboBox>("ComboBox1");
         QVERIFY(!comboBox->isEditable());
@@ -181,7 +178,6 @@ private slots:
         for (int i = 0; i < comboBox->count(); ++i) items << comboBox->itemText(i);
         QCOMPARE(items, (QStringList{"Name", "Anschrift", "Postleitzahl / Ort", "Telefon", "Notizen"}));
         QCOMPARE(comboBox->currentText(), QStringLiteral("Name"));
-        QVERIFY(rig.Find<QLineEdit>("Edit1")->text().isEmpty());
     }
 
     void tabWalksTheControlsInOrder() {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "ControlPlace.h"
 #include "DialogSteps.h"
 #include "ModalBox.h"
 #include "book/AddressBook.h"
@@ -66,74 +67,62 @@ private slots:
     void init() { directory_.emplace(); }
     void cleanup() { directory_.reset(); }
 
-    void controlsSitAtTheirPlaces() {
+    void isAFixedDialogCaptionedInfo() {
         TInfoRig rig;
-        rig.StartOn(1, 0);
-        QDialog& dialog = rig.dialog;
-        QCOMPARE(dialog.objectName(), QStringLiteral("Form4"));
-        QCOMPARE(dialog.windowTitle(), QStringLiteral("Info über Nodrix 97"));
-        QCOMPARE(dialog.size(), QSize(340, 256));
-        QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
-        const Qt::WindowFlags flags = dialog.windowFlags();
-        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
+        VerifyFixedDialog(rig.dialog, QStringLiteral("Form4"), QStringLiteral("Info über Nodrix 97"),
+                          {340, 256});
+    }
 
-        const struct {
-            const char* Name;
-            QRect Place;
-            const char* Text;  // null: not a text
-            bool Grows;        // a label of one line, with a font wider than the one it was laid out for
-        } controls[] = {
-            {"Image1", {24, 25, 33, 35}, nullptr, false},
-            {"Label1",
-             {81, 18, 245, 56},
-             "Nodrix 97 für Windows 95\nVersion 1.0\nDie Nodrix-Entwickler",
-             false},
-            {"Panel1", {80, 160, 246, 2}, nullptr, false},
-            {"Label3", {83, 170, 113, 13}, "Anzahl der Datensätze: ", true},
-            {"Label4", {229, 171, 26, 13}, "0", true},
-            {"Label5", {83, 191, 95, 13}, "Aktueller Datensatz:", true},
-            {"Label6", {229, 190, 26, 13}, "0", true},
-            {"Button1", {239, 223, 86, 23}, nullptr, false},
-        };
-        for (const auto& control : controls) {
-            auto* widget = Control<QWidget>(dialog, control.Name);
-            QCOMPARE(widget->parentWidget(), &dialog);
-            const QRect place = widget->geometry();
-            QCOMPARE(place.topLeft(), control.Place.topLeft());
-            QCOMPARE(place.height(), control.Place.height());
-            if (control.Grows) {
-                QVERIFY(place.width() >= control.Place.width());
-                QVERIFY(place.right() < dialog.width());
-            } else {
-                QCOMPARE(place.width(), control.Place.width());
-            }
-            if (control.Text == nullptr) continue;
-            auto* label = qobject_cast<QLabel*>(widget);
-            QCOMPARE(label->text(), QString::fromUtf8(control.Text));
-            // Every text fits its label.
-            QVERIFY(label->sizeHint().width() <= place.width());
-            QCOMPARE(label->palette().color(QPalette::WindowText),
-                     QApplication::palette().color(QPalette::WindowText));
-        }
-        QVERIFY(Control<QLabel>(dialog, "Label1")->wordWrap());
+    void controlsSitAtTheirPlaces_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("Image1") << "Image1" << QRect(24, 25, 33, 35) << "";
+        QTest::newRow("Label1") << "Label1" << QRect(81, 18, 245, 56)
+                                << "Nodrix 97 für Windows 95\nVersion 1.0\nDie Nodrix-Entwickler";
+        QTest::newRow("Panel1") << "Panel1" << QRect(80, 160, 246, 2) << "";
+        QTest::newRow("Label3") << "Label3" << QRect(83, 170, 113, 13) << "Anzahl der Datensätze: ";
+        QTest::newRow("Label4") << "Label4" << QRect(229, 171, 26, 13) << "0";
+        QTest::newRow("Label5") << "Label5" << QRect(83, 191, 95, 13) << "Aktueller Datensatz:";
+        QTest::newRow("Label6") << "Label6" << QRect(229, 190, 26, 13) << "0";
+        QTest::newRow("Button1") << "Button1" << QRect(239, 223, 86, 23) << "OK";
+    }
+
+    void controlsSitAtTheirPlaces() {
+        QFETCH(QString, name);
+        QFETCH(QRect, place);
+        QFETCH(QString, text);
+        TInfoRig rig;
+        auto* control = rig.dialog.findChild<QWidget*>(name);
+        QVERIFY(control != nullptr);
+        QCOMPARE(control->parentWidget(), &rig.dialog);
+        VerifyControlPlace(*control, place, text);
+        QVERIFY(control->geometry().right() < rig.dialog.width());
+        QCOMPARE(control->palette().color(QPalette::WindowText),
+                 QApplication::palette().color(QPalette::WindowText));
+    }
+
+    void picturesTextsAndSeparator() {
+        TInfoRig rig;
+        QDialog& dialog = rig.dialog;
         QCOMPARE(Control<QLabel>(dialog, "Image1")->pixmap().toImage(), ProgramIcon().toImage());
+        // Three lines at its fixed width.
+        auto* about = Control<QLabel>(dialog, "Label1");
+        QVERIFY(about->wordWrap());
+        QCOMPARE(about->width(), 245);
+        QVERIFY(about->heightForWidth(about->width()) <= about->height());
 
         // Our own notice, in the free space above the separator.
         auto* notice = Control<QLabel>(dialog, "Label2");
         QVERIFY(notice->text().contains(QStringLiteral("„Daten.dat“")));
-        QVERIFY(notice->geometry().top() >= Control<QWidget>(dialog, "Label1")->geometry().bottom());
+        QVERIFY(notice->geometry().top() > about->geometry().bottom());
         QVERIFY(notice->geometry().bottom() < 160);
         QVERIFY(notice->heightForWidth(notice->width()) <= notice->height());
 
         auto* separator = Control<QFrame>(dialog, "Panel1");
         QCOMPARE(separator->frameShape(), QFrame::Panel);
         QCOMPARE(separator->frameShadow(), QFrame::Sunken);
-        auto* ok = Control<QPushButton>(dialog, "Button1");
-        QCOMPARE(ok->text(), QStringLiteral("OK"));
-        QVERIFY(ok->isDefault());
+        QVERIFY(Control<QPushButton>(dialog, "Button1")->isDefault());
     }
 
     void figuresFollowTheBook_data() {
