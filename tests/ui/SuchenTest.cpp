@@ -136,14 +136,19 @@ private slots:
         QTest::addColumn<QRect>("place");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("parent");
-        QTest::newRow("Edit1") << "Edit1" << QRect(10, 11, 255, 21) << "" << "Form3";
-        QTest::newRow("BitBtn1") << "BitBtn1" << QRect(278, 11, 83, 27) << "Suchen" << "Form3";
-        QTest::newRow("BitBtn2") << "BitBtn2" << QRect(278, 44, 83, 27) << "Schließen" << "Form3";
-        QTest::newRow("GroupBox1") << "GroupBox1" << QRect(10, 41, 255, 81) << "" << "Form3";
+        QTest::newRow("Edit1") << "Edit1" << QRect(10, 11, 255, 21) << ""
+                               << "Form3";
+        QTest::newRow("BitBtn1") << "BitBtn1" << QRect(278, 11, 83, 27) << "Suchen"
+                                 << "Form3";
+        QTest::newRow("BitBtn2") << "BitBtn2" << QRect(278, 44, 83, 27) << "Schließen"
+                                 << "Form3";
+        QTest::newRow("GroupBox1") << "GroupBox1" << QRect(10, 41, 255, 81) << ""
+                                   << "Form3";
         QTest::newRow("ComboBox1 in the group") << "ComboBox1" << QRect(41, 23, 173, 21) << ""
                                                 << "GroupBox1";
         QTest::newRow("CheckBox1 the dialog's own")
-            << "CheckBox1" << QRect(51, 95, 174, 18) << "Groß-/Kleinschreibung beachten" << "Form3";
+            << "CheckBox1" << QRect(51, 95, 174, 18) << "Groß-/Kleinschreibung beachten"
+            << "Form3";
     }
 
     void controlsSitAtTheirPlaces() {
