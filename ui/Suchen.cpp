@@ -10,6 +10,7 @@
 
 #include "Cursors.h"
 #include "HandlerGuard.h"
+#include "Look.h"
 #include "StorableText.h"
 #include "Windows1252.h"
 #include "book/AddressBook.h"
@@ -19,6 +20,8 @@ namespace {
 // The place the dialog was laid out at, kept for screens of no known size.
 constexpr QPoint kDesignedPlace{547, 466};
 constexpr int kSearchTextLimit = 50;
+// The height of each line of the open field list.
+constexpr int kComboItemHeight = 13;
 
 }  // namespace
 
@@ -33,8 +36,7 @@ QPoint SearchDialogPlace(int screenHeight, const QRect& mainWindowFrame) {
 }
 
 TForm3::TForm3(TAddressBook& book, QWidget& mainWindow)
-    : QDialog(&mainWindow,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(&mainWindow, kDialogBorder),
       book_(book),
       Edit1(new QLineEdit(this)),
       BitBtn1(new QPushButton(QStringLiteral("Suchen"), this)),
@@ -66,6 +68,9 @@ TForm3::TForm3(TAddressBook& book, QWidget& mainWindow)
     ComboBox1->addItems({QStringLiteral("Name"), QStringLiteral("Anschrift"),
                          QStringLiteral("Postleitzahl / Ort"), QStringLiteral("Telefon"),
                          QStringLiteral("Notizen")});
+    for (int item = 0; item < ComboBox1->count(); ++item) {
+        ComboBox1->setItemData(item, QSize(0, kComboItemHeight), Qt::SizeHintRole);
+    }
 
     // The check box lies within the group's frame but is the dialog's own
     // control; it must be drawn above the frame to be seen and clicked.

@@ -40,8 +40,7 @@ QLabel* BlockLabel(QWidget* parent, const char* name, const QString& text, QRect
 }  // namespace
 
 TForm4::TForm4(TAddressBook& book, QWidget& mainWindow)
-    : QDialog(&mainWindow,
-              Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QDialog(&mainWindow, kDialogBorder),
       book_(book),
       Image1(NamedLabel(this, "Image1", {})),
       Label1(BlockLabel(this, "Label1",
@@ -77,7 +76,7 @@ TForm4::TForm4(TAddressBook& book, QWidget& mainWindow)
 }
 
 void TForm4::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    QDialog::showEvent(event);
     if (event->spontaneous()) return;  // the window system's own, not a showing of the box
     // Centred on the screen the first time; afterwards it stays where it was
     // left, instead of being centred over the main window again.

@@ -1,3 +1,4 @@
+#include <QAbstractItemView>
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QClipboard>
@@ -183,6 +184,7 @@ private slots:
         for (int i = 0; i < comboBox->count(); ++i) items << comboBox->itemText(i);
         QCOMPARE(items, (QStringList{"Name", "Anschrift", "Postleitzahl / Ort", "Telefon", "Notizen"}));
         QCOMPARE(comboBox->currentText(), QStringLiteral("Name"));
+        for (int i = 0; i < comboBox->count(); ++i) QCOMPARE(comboBox->view()->sizeHintForRow(i), 13);
     }
 
     void tabWalksTheControlsInOrder() {
