@@ -1,6 +1,6 @@
 #pragma once
-// Finding a window's controls by name, and working a modal dialog from
-// inside its own event loop.
+// Finding a window's controls by name, typing into them, and working a
+// modal dialog from inside its own event loop.
 
 #include <QWidget>
 #include <functional>
@@ -12,6 +12,10 @@ T* Control(QWidget& window, const char* name) {
     if (control == nullptr) qFatal("no control %s", name);
     return control;
 }
+
+// Types text into the widget as key presses, each character on a key of its
+// own as a keyboard with it would send it; '\n' is the Return key.
+void Type(QWidget* widget, const QString& text);
 
 // Runs open, which opens a modal window, and the steps inside that window's
 // loop once it is active; closes it if the steps left it open.

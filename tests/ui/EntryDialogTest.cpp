@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "ControlPlace.h"
+#include "DialogSteps.h"
 #include "ModalBox.h"
 #include "support/FaultyFileServices.h"
 #include "support/TempDirectory.h"
@@ -57,18 +58,6 @@ QStringList DisplayTexts(const TRecordTexts& record) {
     QStringList texts;
     for (const std::string& text : record) texts << FromWindows1252(text).replace("\r\n", "\n");
     return texts;
-}
-
-// Types text into the widget as key presses; '\n' is the Return key.
-void Type(QWidget* widget, const QString& text) {
-    for (char32_t character : text.toUcs4()) {
-        if (character == U'\n') {
-            QTest::keyClick(widget, Qt::Key_Return);
-            continue;
-        }
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString::fromUcs4(&character, 1),
-                            Qt::NoModifier);
-    }
 }
 
 void Paste(QWidget* widget, const QString& text) {

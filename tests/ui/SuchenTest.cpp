@@ -22,15 +22,6 @@
 
 namespace {
 
-// Types each character as its own key press, as a keyboard with that
-// character on a key would; QTest's own typing knows only ASCII.
-void Type(QWidget* widget, const QString& text) {
-    for (QChar character : text) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(character));
-        QApplication::sendEvent(widget, &press);
-    }
-}
-
 // The dialog over a book of named records, with a bare stand-in for the
 // main window that the fake view speaks for.
 struct TDialogRig {
