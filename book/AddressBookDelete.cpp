@@ -4,8 +4,6 @@
 // other copy of the program can take hold of a file that is about to lose
 // its name, and at every moment one of the two names holds every record.
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cerrno>
 
@@ -36,17 +34,6 @@ void WriteCopyWithout(TRecordStore& data, int32_t skipped, TFileServices& files)
     copy.Close();
 }
 
-// Makes the rename itself survive a crash.
-void SyncWorkingDirectory(TFileServices& files) {
-    const int fd = files.Open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) FailChange(errno);
-    const int synced = files.FSync(fd);
-    const int error = errno;
-    // Nothing was written through this descriptor, so its close cannot lose anything.
-    files.Close(fd);
-    if (synced != 0) FailChange(error);
-}
-
 }  // namespace
 
 void TAddressBook::Delete() {
@@ -61,7 +48,8 @@ void TAddressBook::Delete() {
         copyIsOurs = false;
         // Reopened at once: until the new file is locked another copy could take it.
         store_.OpenExisting();
-        SyncWorkingDirectory(files_);
+        // Makes the rename itself survive a crash.
+        SyncDirectoryOf(files_, store_.OpenedName());
         ShowCurrentAfterDeletion();
     } catch (...) {
         RecoverFromFailedDeletion(copyIsOurs);

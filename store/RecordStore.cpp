@@ -32,13 +32,19 @@ auto RetryOnInterrupt(Call call) {
     return result;
 }
 
+// The folder part of a file name, with its slash; "." for a bare name.
+std::string DirectoryOf(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? "." : name.substr(0, slash + 1);
+}
+
 }  // namespace
 
 std::string ResolveFileName(TFileServices& files, const std::string& name) {
     struct stat info {};
     if (files.LStat(name, info) == 0) return name;
     const std::size_t slash = name.rfind('/');
-    const std::string directory = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+    const std::string directory = DirectoryOf(name);
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     std::vector<std::string> entries;
     if (files.ListDirectory(directory, entries) != 0) return name;
@@ -49,6 +55,16 @@ std::string ResolveFileName(TFileServices& files, const std::string& name) {
         }
     }
     return name;
+}
+
+void SyncDirectoryOf(TFileServices& files, const std::string& fileName) {
+    const int fd = files.Open(DirectoryOf(fileName), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) Fail(errno, TFileAccess::Write);
+    const int synced = files.FSync(fd);
+    const int error = errno;
+    // Nothing was written through this descriptor, so its close cannot lose anything.
+    files.Close(fd);
+    if (synced != 0) Fail(error, TFileAccess::Write);
 }
 
 TRecordStore::TRecordStore(std::string fileName)
@@ -66,11 +82,11 @@ bool TRecordStore::Exists(const std::string& name) const {
     return files_.Stat(ResolveFileName(files_, name), info) == 0 && S_ISREG(info.st_mode);
 }
 
-void TRecordStore::Open(int flags, mode_t mode, const std::string& name) {
+void TRecordStore::Open(int flags, mode_t mode, const std::string& name, TLocking locking) {
     if (IsOpen()) Close();
     // Non-blocking, so that a FIFO under the name cannot make the open hang.
     const int fd = RetryOnInterrupt(
-        [&] { return files_.Open(name, flags | O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode); });
+        [&] { return files_.Open(name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode); });
     if (fd < 0) Fail(errno, TFileAccess::Open);
     int code = 0;
     struct stat info {};
@@ -78,7 +94,8 @@ void TRecordStore::Open(int flags, mode_t mode, const std::string& name) {
         code = StoreCodeFor(errno, TFileAccess::Open);
     } else if (!S_ISREG(info.st_mode)) {
         code = StoreCode::AccessDenied;
-    } else if (RetryOnInterrupt([&] { return files_.Flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
+    } else if (locking == TLocking::Exclusive &&
+               RetryOnInterrupt([&] { return files_.Flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
         code = errno == EWOULDBLOCK ? StoreCode::SharingViolation
                                     : StoreCodeFor(errno, TFileAccess::Open);
     }
@@ -92,12 +109,16 @@ void TRecordStore::Open(int flags, mode_t mode, const std::string& name) {
 }
 
 void TRecordStore::OpenExisting() {
-    Open(0, 0, ResolveFileName(files_, fileName_));
+    Open(O_RDWR, 0, ResolveFileName(files_, fileName_));
+}
+
+void TRecordStore::OpenForReading() {
+    Open(O_RDONLY, 0, ResolveFileName(files_, fileName_), TLocking::None);
 }
 
 void TRecordStore::CreateEmpty() {
     // Truncated only once the lock is held, so another copy's file is never cut.
-    Open(O_CREAT, 0600, ResolveFileName(files_, fileName_));
+    Open(O_RDWR | O_CREAT, 0600, ResolveFileName(files_, fileName_));
     if (RetryOnInterrupt([&] { return files_.FTruncate(fd_, 0); }) != 0) {
         const int error = errno;
         Close();
@@ -106,7 +127,7 @@ void TRecordStore::CreateEmpty() {
 }
 
 void TRecordStore::CreateNew(mode_t permissions) {
-    Open(O_CREAT | O_EXCL | O_NOFOLLOW, permissions, fileName_);
+    Open(O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, permissions, fileName_);
     // The process's umask must not take bits away.
     if (files_.FChmod(fd_, permissions) != 0) {
         const int error = errno;
@@ -196,6 +217,36 @@ mode_t TRecordStore::Permissions() const {
     struct stat info {};
     if (files_.FStat(fd_, info) != 0) Fail(errno, TFileAccess::Other);
     return info.st_mode & 07777;
+}
+
+off_t TRecordStore::ByteSize() const {
+    RequireOpen(StoreCode::NotOpen);
+    return FileSize();
+}
+
+std::string TRecordStore::ReadBytes(off_t offset, std::size_t count) {
+    RequireOpen(StoreCode::NotOpen);
+    std::string bytes(count, '\0');
+    const ssize_t got =
+        RetryOnInterrupt([&] { return files_.PRead(fd_, bytes.data(), count, offset); });
+    if (got < 0) Fail(errno, TFileAccess::Read);
+    if (static_cast<std::size_t>(got) < count) throw StoreError(StoreCode::ReadPastEnd);
+    return bytes;
+}
+
+void TRecordStore::WriteBytes(off_t offset, std::string_view bytes) {
+    RequireOpen(StoreCode::AccessDenied);
+    const ssize_t put =
+        RetryOnInterrupt([&] { return files_.PWrite(fd_, bytes.data(), bytes.size(), offset); });
+    if (put < 0) Fail(errno, TFileAccess::Write);
+    if (static_cast<std::size_t>(put) < bytes.size()) throw StoreError(StoreCode::DiskFull);
+}
+
+void TRecordStore::Truncate(off_t size) {
+    RequireOpen(StoreCode::AccessDenied);
+    if (RetryOnInterrupt([&] { return files_.FTruncate(fd_, size); }) != 0) {
+        Fail(errno, TFileAccess::Write);
+    }
 }
 
 bool TRecordStore::IsStillNamed() const {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "AddressRecord.h"
 #include "FileServices.h"
@@ -25,6 +26,9 @@ public:
     // A plain file of that name exists, its letter case aside.
     bool Exists(const std::string& name) const;
     void OpenExisting();
+    // Opens the existing file for reading only and takes no lock, so that it
+    // can be read while the program holds it; writing through it fails.
+    void OpenForReading();
     // Creates the file, or empties the one there, with mode 0600 for a new one.
     void CreateEmpty();
     // Creates the file, which must not exist yet, with exactly these permission bits.
@@ -39,6 +43,13 @@ public:
 
     // Waits until what was written is on the disk.
     void Flush();
+    // The file's size, stray bytes after the last whole record included.
+    off_t ByteSize() const;
+    // Raw bytes, for what lies outside whole records; a short read is an error.
+    std::string ReadBytes(off_t offset, std::size_t count);
+    void WriteBytes(off_t offset, std::string_view bytes);
+    // Cuts the file to this many bytes.
+    void Truncate(off_t size);
     // The permission bits of the open file.
     mode_t Permissions() const;
     // Whether the name under which the file was opened still leads to it.
@@ -49,7 +60,8 @@ public:
     bool IsOpen() const { return fd_ >= 0; }
 
 private:
-    void Open(int flags, mode_t mode, const std::string& name);
+    enum class TLocking { Exclusive, None };
+    void Open(int flags, mode_t mode, const std::string& name, TLocking locking = TLocking::Exclusive);
     void RequireOpen(int code) const;
     off_t FileSize() const;
     off_t RecordOffset() const;
@@ -65,3 +77,7 @@ private:
 // otherwise the first entry (in byte order) equal to it ignoring ASCII case,
 // otherwise the name as given.
 std::string ResolveFileName(TFileServices& files, const std::string& name);
+
+// Waits until the directory holding the file has its entries on the disk, so
+// that a file's creation or a rename onto its name survives a crash.
+void SyncDirectoryOf(TFileServices& files, const std::string& fileName);

@@ -1,0 +1,325 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <sstream>
+
+#include "DatenTool.h"
+#include "SameTexts.h"
+#include "store/RecordStore.h"
+#include "support/FaultyFileServices.h"
+#include "support/TempDirectory.h"
+
+namespace {
+
+struct TRun {
+    int Code;
+    std::string Out;
+    std::string Err;
+};
+
+TRun RunTool(const std::vector<std::string>& arguments, TFileServices& files = TFileServices::System()) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const TExitCode code = RunDatenTool(arguments, out, err, files);
+    return {static_cast<int>(code), out.str(), err.str()};
+}
+
+// The built program in a process of its own, in the current directory.
+TRun RunProgram(const std::vector<std::string>& arguments) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open("program.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = ::open("program.err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        std::vector<char*> argv{const_cast<char*>(NODRIX_DATEN_PROGRAM)};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(NODRIX_DATEN_PROGRAM, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return {code, ReadFileBytes("program.out"), ReadFileBytes("program.err")};
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// A record whose unused bytes are not zero, as the program leaves them.
+TAddressRecord UsedRecord(const TRecordTexts& texts) {
+    TAddressRecord record{};
+    for (unsigned char& byte : record.Bytes) byte = 'X';
+    for (std::size_t i = 0; i < kRecordFields.size(); ++i) record.SetText(kRecordFields[i], texts[i]);
+    return record;
+}
+
+std::string FullNote() {
+    std::string note =
+        "Gr\xFC\xDF"
+        "e \x80\r\nzweite Zeile; mit, \"allem\"\r\n\r\n";
+    while (note.size() < 255) note += '\xE4';
+    return note;
+}
+
+const std::vector<TAddressRecord> kRecords = {
+    UsedRecord({std::string(50, '\xC4'), std::string(100, '\x80'), "D-80331 M\xFCnchen", std::string(50, '9'),
+                FullNote()}),
+    UsedRecord({"Eva Stra\xDF"
+                "e",
+                "Weg 1; Hof, \"hinten\"", "12345", "030 / 12 34", "a\r\nb\r\n\r\nc"}),
+    UsedRecord({"", "", "", "", ""}),
+};
+
+class DatenToolTest : public testing::Test {
+protected:
+    void SetUp() override { WriteFileBytes("Daten.dat", before_); }
+
+    TTempDirectory directory_;
+    const std::string before_ = FileOf(kRecords);
+};
+
+TEST_F(DatenToolTest, CommandLine) {
+    WriteNamedRecords({"Anna"}, "Andere.dat");
+    WriteFileBytes("fremd.csv", "Vorname;Nachname\r\nEva;Muster\r\n");
+    struct TCase {
+        std::vector<std::string> Arguments;
+        int Code;
+        const char* Out;
+        const char* Err;
+    };
+    const TCase table[] = {
+        {{"--help"}, 0, "Aufruf: nodrix-daten [--datei DATEI] BEFEHL", ""},
+        {{"export", "--help"}, 0, "Rückgabewert: 0 bei Erfolg", ""},
+        {{}, 2, "", "Es fehlt der Befehl"},
+        {{"drucken"}, 2, "", "Unbekannter Befehl „drucken“"},
+        {{"check", "--laut"}, 2, "", "Unbekannte Option „--laut“"},
+        {{"export"}, 2, "", "Beim Export fehlt „--format vcard“"},
+        {{"export", "--format", "pdf"}, 2, "", "Unbekanntes Format „pdf“"},
+        {{"export", "--format"}, 2, "", "fehlt ihr Wert"},
+        {{"export", "--format", "vcard", "--komma"}, 2, "", "„--komma“ gilt nur beim CSV-Export"},
+        {{"export", "--format=csv", "--probelauf"}, 2, "", "„--probelauf“ gilt nur beim Import"},
+        {{"import"}, 2, "", "Beim Import fehlt die Datei"},
+        {{"import", "a.vcf", "b.vcf"}, 2, "", "Überzähliges Argument „b.vcf“"},
+        {{"check", "--format", "csv"}, 2, "", "„--format“ gilt nur bei export und import"},
+        {{"export", "--format", "csv", "--output", "./Daten.dat"}, 2, "", "nicht die Datendatei selbst"},
+        {{"check"}, 0, "Datensätze: 3\nKeine Auffälligkeiten.", ""},
+        {{"--datei", "Andere.dat", "check"}, 0, "Datei: „Andere.dat“\nDatensätze: 1", ""},
+        {{"check", "--datei=Fehlt.dat"}, 1, "", "„Fehlt.dat“: Datei nicht gefunden."},
+        {{"export", "--format", "vcard", "--datei", "Andere.dat"},
+         0,
+         "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Anna\r\n",
+         ""},
+        {{"export", "--format", "csv", "--komma", "--datei", "Andere.dat"},
+         0,
+         "\xEF\xBB\xBFName,Anschrift,Postleitzahl / Ort,Telefon,Notizen\r\nAnna,,,,\r\n",
+         ""},
+        {{"import", "fehlt.vcf"}, 1, "", "„fehlt.vcf“ lässt sich nicht öffnen."},
+        {{"import", "fremd.csv"}, 1, "", "nennt keine der Spalten"},
+        {{"import", "fremd.csv", "--format", "vcard"}, 1, "", "enthält keine vCard"},
+    };
+    for (const TCase& c : table) {
+        std::string line;
+        for (const std::string& argument : c.Arguments) line += argument + " ";
+        const TRun run = RunTool(c.Arguments);
+        EXPECT_EQ(run.Code, c.Code) << line << run.Err;
+        EXPECT_TRUE(Contains(run.Out, c.Out)) << line << run.Out;
+        EXPECT_TRUE(Contains(run.Err, c.Err)) << line << run.Err;
+        if (c.Code == 2) {
+            EXPECT_TRUE(Contains(run.Err, "Hilfe: nodrix-daten --help")) << line;
+        }
+        EXPECT_EQ(ReadFileBytes("Daten.dat"), before_) << line;
+    }
+}
+
+TEST_F(DatenToolTest, ExportThenImportIntoAnEmptyFileGivesBackEveryText) {
+    for (const char* format : {"vcard", "csv"}) {
+        for (const bool comma : {false, true}) {
+            if (comma && std::string(format) == "vcard") continue;
+            std::vector<std::string> exportArguments = {"export", "--format", format, "--output", "Karten"};
+            if (comma) exportArguments.push_back("--komma");
+            ASSERT_EQ(RunTool(exportArguments).Code, 0) << format;
+            WriteFileBytes("Leer.dat", "");
+            const TRun run = RunTool({"--datei", "Leer.dat", "import", "Karten"});
+            EXPECT_EQ(run.Code, 0) << format << run.Err;
+            EXPECT_EQ(run.Out, "3 Einträge an „Leer.dat“ angehängt; die Datei hat jetzt 3 Datensätze.\n")
+                << format;
+            ExpectSameTexts(RecordsOf(ReadFileBytes("Leer.dat")), kRecords);
+        }
+    }
+}
+
+TEST_F(DatenToolTest, ImportAppendsReportsEveryChangedCardAndADryRunWritesNothing) {
+    WriteFileBytes("Karten.vcf", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:" + std::string(60, 'L') +
+                                     "\r\nTEL:1\\n2\r\nEND:VCARD\r\n"
+                                     "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Glatt\r\nEND:VCARD\r\n"
+                                     "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Emoji 😀\r\nNOTE:" +
+                                     std::string(300, 'n') + "\r\nEND:VCARD\r\n");
+    const std::string report =
+        "Karte 1 „" + std::string(60, 'L') +
+        "“: Name auf 50 Zeichen gekürzt; Telefon Zeilenumbrüche durch Leerzeichen ersetzt\n"
+        "Karte 3 „Emoji 😀“: Name Zeichen ohne Windows-1252-Entsprechung durch „?“ ersetzt; "
+        "Notizen auf 255 Zeichen gekürzt\n";
+
+    TRun run = RunTool({"import", "Karten.vcf", "--probelauf"});
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_EQ(run.Out, report +
+                           "Probelauf: 3 Einträge würden angehängt, 2 davon geändert. Es wurde nichts "
+                           "geschrieben.\n");
+    EXPECT_EQ(ReadFileBytes("Daten.dat"), before_);
+    run = RunTool({"import", "Karten.vcf", "--probelauf", "--datei", "Neu.dat"});
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_FALSE(FileExists("Neu.dat"));
+
+    run = RunTool({"import", "Karten.vcf"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out, report + "3 Einträge an „Daten.dat“ angehängt; die Datei hat jetzt 6 Datensätze.\n");
+    const std::vector<TAddressRecord> records = RecordsOf(ReadFileBytes("Daten.dat"));
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_EQ(ReadFileBytes("Daten.dat").substr(0, before_.size()), before_);
+    EXPECT_EQ(records[3].Text(TRecordField::Name), std::string(50, 'L'));
+    EXPECT_EQ(records[3].Text(TRecordField::Telefon), "1 2");
+    EXPECT_EQ(records[5].Text(TRecordField::Name), "Emoji ?");
+    EXPECT_EQ(records[5].Text(TRecordField::Notizen), std::string(255, 'n'));
+
+    // A file that is not there yet is created; stray bytes are covered.
+    run = RunTool({"import", "Karten.vcf", "--datei", "Neu.dat"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(RecordsOf(ReadFileBytes("Neu.dat")).size(), 3u);
+    WriteFileBytes("Rest.dat", FileOf({NamedRecord("Alt")}) + "xyz");
+    run = RunTool({"import", "Karten.vcf", "--datei", "Rest.dat"});
+    EXPECT_TRUE(
+        Contains(run.Out, "Die 3 überzähligen Bytes nach dem letzten Datensatz wurden überschrieben."));
+    EXPECT_EQ(ReadFileBytes("Rest.dat").size(), 4 * kRecordSize);
+}
+
+TEST_F(DatenToolTest, ImportIsRefusedWhileTheFileIsOpenAndExportAndCheckStillWork) {
+    TRecordStore program("Daten.dat");
+    program.OpenExisting();
+    WriteFileBytes("Karte.vcf", "BEGIN:VCARD\r\nFN:Neu\r\nEND:VCARD\r\n");
+    TRun run = RunTool({"import", "Karte.vcf"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_TRUE(
+        Contains(run.Err, "„Daten.dat“ ist gerade geöffnet, in Nodrix 97 oder von einem anderen Import"))
+        << run.Err;
+    EXPECT_EQ(ReadFileBytes("Daten.dat"), before_);
+
+    run = RunTool({"export", "--format", "vcard"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_TRUE(Contains(run.Out, "FN:Eva Straße\r\n"));
+    EXPECT_EQ(RunTool({"check"}).Code, 0);
+}
+
+TEST_F(DatenToolTest, AFailingWriteLeavesTheFileAsItWas) {
+    WriteFileBytes("Daten.dat", before_ + "stray");
+    WriteFileBytes("Karten.csv", "Name\r\nEins\r\nZwei\r\nDrei\r\n");
+    const std::pair<const char*, std::function<void(TFaultyFileServices&)>> faults[] = {
+        {"first write", [](TFaultyFileServices& f) { f.FailNth(1, EIO, TFileCall::PWrite); }},
+        {"disk full on the second", [](TFaultyFileServices& f) { f.FailNth(2, ENOSPC, TFileCall::PWrite); }},
+        {"short third write", [](TFaultyFileServices& f) { f.ShortenNth(3, TFileCall::PWrite); }},
+        {"flush", [](TFaultyFileServices& f) { f.FailNth(1, EIO, TFileCall::FDataSync); }},
+    };
+    for (const auto& [what, arm] : faults) {
+        for (const char* file : {"Daten.dat", "Neu.dat"}) {
+            TFaultyFileServices files;
+            arm(files);
+            const TRun run = RunTool({"--datei", file, "import", "Karten.csv"}, files);
+            EXPECT_EQ(run.Code, 1) << what << " " << file;
+            EXPECT_TRUE(
+                Contains(run.Err, "Der Import ist gescheitert, „" + std::string(file) + "“ ist unverändert."))
+                << what << run.Err;
+        }
+        EXPECT_EQ(ReadFileBytes("Daten.dat"), before_ + "stray") << what;
+        EXPECT_FALSE(FileExists("Neu.dat")) << what;
+    }
+    // A new file counts only once its name is on the disk too.
+    TFaultyFileServices files;
+    files.FailNth(1, EIO, TFileCall::FSync);
+    EXPECT_EQ(RunTool({"--datei", "Neu.dat", "import", "Karten.csv"}, files).Code, 1);
+    EXPECT_FALSE(FileExists("Neu.dat"));
+    // Once the records are on the disk, a failing close changes nothing.
+    TFaultyFileServices closing;
+    closing.FailNth(1, EIO, TFileCall::Close);
+    const TRun run = RunTool({"import", "Karten.csv"}, closing);
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_TRUE(Contains(run.Out, "die Datei hat jetzt 6 Datensätze"));
+    EXPECT_EQ(ReadFileBytes("Daten.dat"),
+              before_ + FileOf({NamedRecord("Eins"), NamedRecord("Zwei"), NamedRecord("Drei")}));
+}
+
+TEST_F(DatenToolTest, AFileRenamedOverTheNameWhileOpeningIsNotAppendedTo) {
+    WriteFileBytes("Karte.vcf", "BEGIN:VCARD\r\nFN:Neu\r\nEND:VCARD\r\n");
+    // Where the lock is taken, found from an import that goes through.
+    TFaultyFileServices watched;
+    ASSERT_EQ(RunTool({"import", "Karte.vcf"}, watched).Code, 0);
+    const auto& calls = watched.Calls();
+    const long lockCall = std::find(calls.begin(), calls.end(), TFileCall::Flock) - calls.begin() + 1;
+    ASSERT_LE(lockCall, static_cast<long>(calls.size()));
+
+    WriteFileBytes("Daten.dat", before_);
+    const std::string afterDeletion = FileOf({kRecords[0], kRecords[2]});
+    TFaultyFileServices files;
+    files.RunBeforeNth(lockCall, [&] {
+        WriteFileBytes("Daten.tmp", afterDeletion);
+        ASSERT_EQ(std::rename("Daten.tmp", "Daten.dat"), 0);
+    });
+    const TRun run = RunTool({"import", "Karte.vcf"}, files);
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_TRUE(Contains(run.Err, "ist gerade geöffnet")) << run.Err;
+    EXPECT_EQ(ReadFileBytes("Daten.dat"), afterDeletion);
+}
+
+TEST_F(DatenToolTest, CheckReportsWhatTheProgramWouldNeverHaveWritten) {
+    TAddressRecord longName = MakeRecord({std::string(50, 'a'), "", "", "", ""});
+    longName.Bytes[0] = 60;
+    const TAddressRecord control = MakeRecord({"", "ab\x01", "", "", "eins\ndrei \x81"});
+    WriteFileBytes("Daten.dat", FileOf({kRecords[1], longName, control}) + std::string(7, '\0'));
+    const TRun run = RunTool({"check"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Out,
+              "Datei: „Daten.dat“\n"
+              "Datensätze: 3\n"
+              "Überzählige Bytes nach dem letzten Datensatz: 7 (der nächste neue Eintrag überschreibt sie)\n"
+              "Datensatz 2, Name: Längenbyte 60 größer als die Kapazität 50\n"
+              "Datensatz 3, Anschrift: Zeichen 3 ist kein Text (Byte 0x01)\n"
+              "Datensatz 3, Notizen: Zeichen 5 ist kein Text (Byte 0x0A)\n"
+              "Auffälligkeiten: 4\n");
+    WriteFileBytes("Daten.dat", "");
+    EXPECT_EQ(RunTool({"check"}).Out, "Datei: „Daten.dat“\nDatensätze: 0\nKeine Auffälligkeiten.\n");
+}
+
+// The program itself, as a second process beside this one.
+TEST_F(DatenToolTest, TheProgramAnswersWithItsExitCodes) {
+    WriteFileBytes("Karte.vcf", "BEGIN:VCARD\r\nFN:Neu\r\nEND:VCARD\r\n");
+    TRun run = RunProgram({"--help"});
+    EXPECT_EQ(run.Code, 0);
+    EXPECT_TRUE(Contains(run.Out, "Aufruf: nodrix-daten"));
+    run = RunProgram({"export", "--format", "rtf"});
+    EXPECT_EQ(run.Code, 2);
+    EXPECT_TRUE(Contains(run.Err, "Unbekanntes Format „rtf“"));
+    {
+        TRecordStore program("Daten.dat");
+        program.OpenExisting();
+        run = RunProgram({"import", "Karte.vcf"});
+        EXPECT_EQ(run.Code, 1);
+        EXPECT_TRUE(Contains(run.Err, "ist gerade geöffnet")) << run.Err;
+        EXPECT_EQ(ReadFileBytes("Daten.dat"), before_);
+        run = RunProgram({"export", "--format", "csv"});
+        EXPECT_EQ(run.Code, 0) << run.Err;
+        EXPECT_EQ(run.Out.substr(0, 3), "\xEF\xBB\xBF");
+    }
+    run = RunProgram({"import", "Karte.vcf"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(RecordsOf(ReadFileBytes("Daten.dat")).size(), 4u);
+    WriteFileBytes("Daten.dat", before_ + "x");
+    EXPECT_EQ(RunProgram({"check"}).Code, 1);
+}
+
+}  // namespace

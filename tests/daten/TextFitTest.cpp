@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "Charset.h"
+#include "FieldFit.h"
+#include "Import.h"
+#include "PostalLine.h"
+
+namespace {
+
+TEST(Windows1252, TakesWhatItHoldsAndReplacesTheRest) {
+    struct TCase {
+        const char* Utf8;
+        const char* Bytes;
+        bool Replaced;
+    };
+    const TCase table[] = {
+        {"Müller", "M\xFCller", false},
+        {"5 €, „Zitat“", "5 \x80, \x84Zitat\x93", false},
+        {"Straße Œ",
+         "Stra\xDF"
+         "e \x8C",
+         false},
+        {"中文 ok", "?? ok", true},
+        {"Smiley 😀", "Smiley ?", true},
+        {"kaputt \xC3 \xFF", "kaputt ? ?", true},
+        {"\xC2\x81\xC2\x9D", "\x81\x9D", false},  // the undefined bytes, as Windows maps them
+    };
+    for (const TCase& c : table) {
+        const TWindows1252Text text = Windows1252FromUtf8(c.Utf8);
+        EXPECT_EQ(text.Bytes, c.Bytes) << c.Utf8;
+        EXPECT_EQ(text.Replaced, c.Replaced) << c.Utf8;
+    }
+}
+
+TEST(Windows1252, EveryByteSurvivesTheWayThroughUtf8) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    const std::string utf8 = Utf8FromWindows1252(all);
+    EXPECT_TRUE(IsUtf8(utf8));
+    const TWindows1252Text back = Windows1252FromUtf8(utf8);
+    EXPECT_EQ(back.Bytes, all);
+    EXPECT_FALSE(back.Replaced);
+}
+
+TEST(Windows1252, NamedCharsetsAndDetection) {
+    EXPECT_EQ(Utf8FromCharset("M\xFCller", "ISO-8859-1"), "Müller");
+    EXPECT_EQ(Utf8FromCharset("\x80", "windows-1252"), "€");
+    EXPECT_EQ(Utf8FromCharset("M\xFCller", "UTF-8"), std::nullopt);
+    EXPECT_EQ(Utf8FromCharset("x", "KEIN-ZEICHENSATZ"), std::nullopt);
+    EXPECT_EQ(Utf8FromDetected("Gr\xC3\xBC\xC3\x9F"
+                               "e"),
+              "Grüße");
+    EXPECT_EQ(Utf8FromDetected("Gr\xFC\xDF"
+                               "e"),
+              "Grüße");
+}
+
+TEST(FieldFit, CutsToTheCapacityAndSaysWhatChanged) {
+    struct TCase {
+        TRecordField Field;
+        std::string Utf8;
+        std::string Bytes;
+        bool Cut, Replaced, LinesJoined;
+    };
+    const std::string fifty(50, 'n');
+    const TCase table[] = {
+        {TRecordField::Name, fifty, fifty, false, false, false},
+        {TRecordField::Name, fifty + "x", fifty, true, false, false},
+        {TRecordField::Name, std::string(49, 'n') + "ü", std::string(49, 'n') + "\xFC", false, false, false},
+        {TRecordField::Name, std::string(50, 'n') + "ü", fifty, true, false, false},
+        {TRecordField::Telefon, "0 30\r\n12 34", "0 30 12 34", false, false, true},
+        {TRecordField::Anschrift, "Weg 1\nHof\rHaus", "Weg 1 Hof Haus", false, false, true},
+        {TRecordField::Notizen, "a\nb\rc\r\nd", "a\r\nb\r\nc\r\nd", false, false, false},
+        // CR LF counts two, and is never cut in half.
+        {TRecordField::Notizen, std::string(253, 'x') + "\r\ny", std::string(253, 'x') + "\r\n", true, false,
+         false},
+        {TRecordField::Notizen, std::string(254, 'x') + "\ny", std::string(254, 'x'), true, false, false},
+        {TRecordField::PlzOrt, "12345 東京", "12345 ??", false, true, false},
+    };
+    for (const TCase& c : table) {
+        const TFieldFit fit = FitToField(c.Field, c.Utf8);
+        EXPECT_EQ(fit.Bytes, c.Bytes) << c.Utf8;
+        EXPECT_EQ(fit.Cut, c.Cut) << c.Utf8;
+        EXPECT_EQ(fit.Replaced, c.Replaced) << c.Utf8;
+        EXPECT_EQ(fit.LinesJoined, c.LinesJoined) << c.Utf8;
+    }
+}
+
+TEST(PostalLine, SplitsALeadingPostcodeAndJoinsBackToTheSameText) {
+    struct TCase {
+        const char* Text;
+        const char* Postcode;
+        const char* Locality;
+    };
+    const TCase table[] = {
+        {"80331 München", "80331", "München"},
+        {"D-80331 München", "D-80331", "München"},
+        {"CH-8000 Zürich", "CH-8000", "Zürich"},
+        {"1010 Wien", "1010", "Wien"},
+        {"80331", "80331", ""},
+        {"80331  München", "80331", " München"},
+        {"80331 ", "", "80331 "},
+        {"München", "", "München"},
+        {"123 Dorf", "", "123 Dorf"},
+        {"803310 Ort", "", "803310 Ort"},
+        {"80331München", "", "80331München"},
+        {"", "", ""},
+    };
+    for (const TCase& c : table) {
+        const TPostalLine line = SplitPostalLine(c.Text);
+        EXPECT_EQ(line.Postcode, c.Postcode) << c.Text;
+        EXPECT_EQ(line.Locality, c.Locality) << c.Text;
+        EXPECT_EQ(JoinPostalLine(line), c.Text);
+    }
+}
+
+TEST(Printable, ControlCharactersBecomeSpaces) {
+    const std::pair<std::string, std::string> table[] = {
+        {"Müller €", "Müller €"},
+        {"a\r\nb\tc", "a  b c"},
+        {"\x1B[2Jweg", " [2Jweg"},
+        {"\xC2\x9B"
+         "2Jweg \xC2\x80\xC2\xA0",
+         " 2Jweg  \xC2\xA0"},
+        {"\x7F", " "},
+    };
+    for (const auto& [text, shown] : table) EXPECT_EQ(Printable(text), shown) << text;
+}
+
+}  // namespace

@@ -1,0 +1,25 @@
+#pragma once
+// One card as the exchange formats carry it: the five texts of a record in
+// UTF-8, in the order of kRecordFields, before they are fitted into a record.
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include "store/AddressRecord.h"
+
+using TCardTexts = std::array<std::string, 5>;
+
+constexpr std::size_t IndexOf(TRecordField field) {
+    switch (field) {
+    case TRecordField::Name: return 0;
+    case TRecordField::Anschrift: return 1;
+    case TRecordField::PlzOrt: return 2;
+    case TRecordField::Telefon: return 3;
+    case TRecordField::Notizen: return 4;
+    }
+    return 0;
+}
+
+// The texts of a record, converted to UTF-8.
+TCardTexts CardTextsOf(const TAddressRecord& record);

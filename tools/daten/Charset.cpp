@@ -1,0 +1,153 @@
+#include "Charset.h"
+
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+
+namespace {
+
+// How a conversion goes on at a sequence iconv cannot take: appends its
+// replacement and answers the number of input bytes it stands for (at
+// least 1), or 0 to give the conversion up.
+using TBadSequence = std::function<std::size_t(std::string_view rest, std::string& out)>;
+
+class TIconv {
+public:
+    TIconv(const char* to, const std::string& from) : handle_(::iconv_open(to, from.c_str())) {}
+    ~TIconv() {
+        if (IsOpen()) ::iconv_close(handle_);
+    }
+    TIconv(const TIconv&) = delete;
+    TIconv& operator=(const TIconv&) = delete;
+
+    bool IsOpen() const { return handle_ != reinterpret_cast<iconv_t>(-1); }
+
+    std::optional<std::string> Convert(std::string_view input, const TBadSequence& onBad) {
+        if (!IsOpen()) return std::nullopt;
+        std::string out;
+        char buffer[1024];
+        std::size_t done = 0;
+        while (done < input.size()) {
+            char* in = const_cast<char*>(input.data() + done);
+            std::size_t inLeft = input.size() - done;
+            char* next = buffer;
+            std::size_t outLeft = sizeof buffer;
+            const std::size_t result = ::iconv(handle_, &in, &inLeft, &next, &outLeft);
+            const int error = errno;
+            out.append(buffer, static_cast<std::size_t>(next - buffer));
+            done = input.size() - inLeft;
+            if (result != static_cast<std::size_t>(-1) || error == E2BIG) continue;
+            // EILSEQ or EINVAL (a sequence cut off at the end): both are bad input here.
+            ::iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+            const std::size_t skipped = onBad ? onBad(input.substr(done), out) : 0;
+            if (skipped == 0) return std::nullopt;
+            done += skipped;
+        }
+        return out;
+    }
+
+private:
+    iconv_t handle_;
+};
+
+constexpr unsigned char kUndefinedIn1252[] = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+
+// The code point of the UTF-8 sequence at the start and its length; length
+// 0 when the bytes there are no valid sequence.
+std::pair<unsigned, std::size_t> DecodeUtf8(std::string_view bytes) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    if (bytes.empty()) return {0, 0};
+    const unsigned lead = byte(0);
+    if (lead < 0x80) return {lead, 1};
+    std::size_t length = 0;
+    unsigned code = 0;
+    unsigned smallest = 0;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, code = lead & 0x1F, smallest = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, code = lead & 0x0F, smallest = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, code = lead & 0x07, smallest = 0x10000;
+    } else {
+        return {0, 0};
+    }
+    if (bytes.size() < length) return {0, 0};
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return {0, 0};
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    if (code < smallest || code > 0x10FFFF || surrogate) return {0, 0};
+    return {code, length};
+}
+
+}  // namespace
+
+bool IsUndefinedIn1252(unsigned code) {
+    return std::find(std::begin(kUndefinedIn1252), std::end(kUndefinedIn1252), code) !=
+           std::end(kUndefinedIn1252);
+}
+
+std::string_view WithoutByteOrderMark(std::string_view bytes) {
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
+    return bytes;
+}
+
+std::string UpperAscii(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    return out;
+}
+
+std::string Utf8FromWindows1252(std::string_view bytes) {
+    TIconv iconv("UTF-8", "WINDOWS-1252");
+    const auto undefined = [](std::string_view rest, std::string& out) -> std::size_t {
+        out += static_cast<char>(0xC2);
+        out += rest[0];
+        return 1;
+    };
+    return iconv.Convert(bytes, undefined).value_or(std::string());
+}
+
+TWindows1252Text Windows1252FromUtf8(std::string_view utf8) {
+    TWindows1252Text text;
+    TIconv iconv("WINDOWS-1252", "UTF-8");
+    const auto unmappable = [&text](std::string_view rest, std::string& out) -> std::size_t {
+        const auto [code, length] = DecodeUtf8(rest);
+        if (length > 0 && IsUndefinedIn1252(code)) {
+            out += static_cast<char>(code);
+        } else {
+            out += '?';
+            text.Replaced = true;
+        }
+        return std::max<std::size_t>(length, 1);
+    };
+    text.Bytes = iconv.Convert(utf8, unmappable).value_or(std::string());
+    return text;
+}
+
+bool IsUtf8(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t length = DecodeUtf8(bytes).second;
+        if (length == 0) return false;
+        bytes.remove_prefix(length);
+    }
+    return true;
+}
+
+std::optional<std::string> Utf8FromCharset(std::string_view bytes, const std::string& charset) {
+    const std::string name = UpperAscii(charset);
+    if (name == "WINDOWS-1252" || name == "CP1252") return Utf8FromWindows1252(bytes);
+    if (name == "UTF-8") return IsUtf8(bytes) ? std::optional<std::string>(bytes) : std::nullopt;
+    TIconv iconv("UTF-8", charset);
+    if (!iconv.IsOpen()) return std::nullopt;
+    return iconv.Convert(bytes, nullptr);
+}
+
+std::string Utf8FromDetected(std::string_view bytes) {
+    return IsUtf8(bytes) ? std::string(bytes) : Utf8FromWindows1252(bytes);
+}

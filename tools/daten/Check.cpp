@@ -1,0 +1,81 @@
+#include "Check.h"
+
+#include <iomanip>
+
+#include "Charset.h"
+#include "Csv.h"
+
+namespace {
+
+// The position (from 0) of the first byte that is no text, or npos.
+std::size_t FirstNonText(TRecordField field, const std::string& text) {
+    const bool lines = field == TRecordField::Notizen;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (lines && c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        if ((c < 0x20 && c != '\t') || c == 0x7F || IsUndefinedIn1252(c)) return i;
+    }
+    return std::string::npos;
+}
+
+void CheckField(const TAddressRecord& record, int32_t number, TRecordField field,
+                std::vector<TCheckFinding>& findings) {
+    const TFieldLayout layout = LayoutOf(field);
+    const unsigned length = record.Bytes[layout.Offset];
+    if (length > layout.Capacity) {
+        findings.push_back({number, field, TFindingKind::LengthAboveCapacity, length, 0});
+    }
+    // Only the field's own bytes: what runs on belongs to the next field.
+    const std::string text = record.Text(field).substr(0, layout.Capacity);
+    const std::size_t bad = FirstNonText(field, text);
+    if (bad != std::string::npos) {
+        findings.push_back(
+            {number, field, TFindingKind::NoText, static_cast<unsigned char>(text[bad]), bad + 1});
+    }
+}
+
+}  // namespace
+
+TCheckResult CheckRecords(TRecordStore& store) {
+    TCheckResult result;
+    result.RecordCount = store.RecordCount();
+    result.StrayBytes =
+        store.ByteSize() - static_cast<off_t>(result.RecordCount) * static_cast<off_t>(kRecordSize);
+    store.Seek(0);
+    for (int32_t i = 0; i < result.RecordCount; ++i) {
+        TAddressRecord record{};
+        store.ReadNext(record);
+        for (TRecordField field : kRecordFields) CheckField(record, i + 1, field, result.Findings);
+    }
+    return result;
+}
+
+void WriteCheckResult(std::ostream& out, const TCheckResult& result) {
+    out << "Datensätze: " << result.RecordCount << "\n";
+    if (result.StrayBytes > 0) {
+        out << "Überzählige Bytes nach dem letzten Datensatz: " << result.StrayBytes
+            << " (der nächste neue Eintrag überschreibt sie)\n";
+    }
+    for (const TCheckFinding& finding : result.Findings) {
+        out << "Datensatz " << finding.Record << ", " << kFieldLabels[IndexOf(finding.Field)] << ": ";
+        switch (finding.Kind) {
+        case TFindingKind::LengthAboveCapacity:
+            out << "Längenbyte " << finding.Value << " größer als die Kapazität "
+                << LayoutOf(finding.Field).Capacity << "\n";
+            break;
+        case TFindingKind::NoText:
+            out << "Zeichen " << finding.Position << " ist kein Text (Byte 0x" << std::hex << std::uppercase
+                << std::setw(2) << std::setfill('0') << finding.Value << std::dec << std::nouppercase
+                << std::setfill(' ') << ")\n";
+            break;
+        }
+    }
+    if (result.Clean()) {
+        out << "Keine Auffälligkeiten.\n";
+    } else {
+        out << "Auffälligkeiten: " << result.Findings.size() + (result.StrayBytes > 0 ? 1 : 0) << "\n";
+    }
+}

@@ -1,0 +1,352 @@
+#include "DatenTool.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+
+#include "Check.h"
+#include "Csv.h"
+#include "DataError.h"
+#include "Import.h"
+#include "VCard.h"
+#include "store/RecordAppend.h"
+#include "store/RecordStore.h"
+
+namespace {
+
+constexpr const char* kDefaultFile = "Daten.dat";
+// Exchange files are small; a larger one is no address list.
+constexpr std::size_t kLargestImport = 64u << 20;
+
+constexpr const char* kHelp =
+    "Aufruf: nodrix-daten [--datei DATEI] BEFEHL [OPTIONEN]\n"
+    "\n"
+    "Tauscht die Adressen von Nodrix 97 mit anderen Programmen aus.\n"
+    "\n"
+    "Befehle:\n"
+    "  export --format vcard|csv [--output DATEI] [--komma]\n"
+    "      Schreibt alle Einträge als vCard 4.0 oder CSV (UTF-8) auf die\n"
+    "      Standardausgabe oder in DATEI. Geht auch, während Nodrix 97 läuft.\n"
+    "      --komma trennt die CSV-Felder mit \",\" statt \";\".\n"
+    "  import DATEI [--format vcard|csv] [--probelauf]\n"
+    "      Hängt die Einträge einer vCard-Datei (2.1, 3.0, 4.0) oder einer\n"
+    "      CSV-Datei (UTF-8 oder Windows-1252, \";\" oder \",\") an. Texte werden\n"
+    "      nach Windows-1252 gewandelt und auf die Feldlängen gekürzt; jede\n"
+    "      dabei geänderte Karte wird gemeldet. --probelauf ändert nichts.\n"
+    "      Nodrix 97 muss dazu geschlossen sein.\n"
+    "  check\n"
+    "      Prüft die Datei: Anzahl der Einträge, überzählige Bytes am Ende,\n"
+    "      zu große Längenbytes, Bytes, die kein Text sind.\n"
+    "\n"
+    "Optionen:\n"
+    "  --datei DATEI  die Datendatei (sonst \"Daten.dat\" im aktuellen Ordner)\n"
+    "  --help         diese Hilfe\n"
+    "\n"
+    "Rückgabewert: 0 bei Erfolg, 1 bei einem Problem mit den Daten oder\n"
+    "Dateien (bei check: Auffälligkeiten gefunden), 2 bei falschem Aufruf.\n";
+
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const std::string& message) : std::runtime_error(message) {}
+};
+
+enum class TCommand { Export, Import, Check };
+
+struct TOptions {
+    std::string DataFile = kDefaultFile;
+    std::optional<TCommand> Command;
+    std::optional<TExchangeFormat> Format;
+    std::optional<std::string> Output;
+    std::optional<std::string> ImportFile;
+    bool Comma = false;
+    bool DryRun = false;
+    bool Help = false;
+};
+
+std::string Quoted(const std::string& text) { return "„" + Printable(text) + "“"; }
+
+std::string Entries(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " Eintrag" : " Einträge");
+}
+
+TExchangeFormat FormatNamed(const std::string& name) {
+    if (name == "vcard") return TExchangeFormat::VCard;
+    if (name == "csv") return TExchangeFormat::Csv;
+    throw UsageError("Unbekanntes Format " + Quoted(name) + "; möglich sind „vcard“ und „csv“.");
+}
+
+TCommand CommandNamed(const std::string& name) {
+    if (name == "export") return TCommand::Export;
+    if (name == "import") return TCommand::Import;
+    if (name == "check") return TCommand::Check;
+    throw UsageError("Unbekannter Befehl " + Quoted(name) + ".");
+}
+
+// Reads the options in any order, each value after its option or joined by "=".
+class TArgumentReader {
+public:
+    explicit TArgumentReader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+
+    TOptions Read() {
+        TOptions options;
+        while (next_ < arguments_.size()) {
+            std::string argument = arguments_[next_++];
+            std::optional<std::string> joined;
+            if (const std::size_t equals = argument.find('=');
+                argument.rfind("--", 0) == 0 && equals != std::string::npos) {
+                joined = argument.substr(equals + 1);
+                argument.resize(equals);
+            }
+            if (argument == "--help" || argument == "-h") {
+                options.Help = true;
+            } else if (argument == "--datei") {
+                options.DataFile = Value(argument, joined);
+            } else if (argument == "--format") {
+                options.Format = FormatNamed(Value(argument, joined));
+            } else if (argument == "--output") {
+                options.Output = Value(argument, joined);
+            } else if (argument == "--komma" || argument == "--probelauf") {
+                if (joined) throw UsageError("Die Option " + Quoted(argument) + " nimmt keinen Wert.");
+                (argument == "--komma" ? options.Comma : options.DryRun) = true;
+            } else if (argument.size() > 1 && argument[0] == '-') {
+                throw UsageError("Unbekannte Option " + Quoted(argument) + ".");
+            } else if (!options.Command) {
+                options.Command = CommandNamed(argument);
+            } else if (options.Command == TCommand::Import && !options.ImportFile) {
+                options.ImportFile = argument;
+            } else {
+                throw UsageError("Überzähliges Argument " + Quoted(argument) + ".");
+            }
+        }
+        return options;
+    }
+
+private:
+    std::string Value(const std::string& option, const std::optional<std::string>& joined) {
+        if (joined) return *joined;
+        if (next_ >= arguments_.size()) throw UsageError("Der Option " + Quoted(option) + " fehlt ihr Wert.");
+        return arguments_[next_++];
+    }
+
+    const std::vector<std::string>& arguments_;
+    std::size_t next_ = 0;
+};
+
+void RequireOnly(bool allowed, const char* option, const char* where) {
+    if (!allowed) throw UsageError(std::string("Die Option „") + option + "“ gilt nur " + where + ".");
+}
+
+// Every option must belong to the command it is given with.
+void CheckFits(const TOptions& options) {
+    if (!options.Command) throw UsageError("Es fehlt der Befehl: export, import oder check.");
+    const TCommand command = *options.Command;
+    switch (command) {
+    case TCommand::Export:
+        if (!options.Format) throw UsageError("Beim Export fehlt „--format vcard“ oder „--format csv“.");
+        RequireOnly(!options.Comma || options.Format == TExchangeFormat::Csv, "--komma", "beim CSV-Export");
+        break;
+    case TCommand::Import:
+        if (!options.ImportFile) throw UsageError("Beim Import fehlt die Datei, die eingelesen werden soll.");
+        break;
+    case TCommand::Check: RequireOnly(!options.Format, "--format", "bei export und import"); break;
+    }
+    RequireOnly(command == TCommand::Export || !options.Output, "--output", "beim Export");
+    RequireOnly(command == TCommand::Export || !options.Comma, "--komma", "beim CSV-Export");
+    RequireOnly(command == TCommand::Import || !options.DryRun, "--probelauf", "beim Import");
+}
+
+std::string DataFailure(const TRecordStore& store, const StoreError& error) {
+    if (error.Code() == StoreCode::SharingViolation) {
+        return Quoted(store.FileName()) +
+               " ist gerade geöffnet, in Nodrix 97 oder von einem anderen Import. Bitte Nodrix 97 "
+               "schließen und den Import wiederholen (I/O-Fehler 32).";
+    }
+    return Quoted(store.FileName()) + ": " + error.what() + ".";
+}
+
+std::vector<TAddressRecord> ReadAllRecords(TRecordStore& store) {
+    store.OpenForReading();
+    std::vector<TAddressRecord> records(static_cast<std::size_t>(store.RecordCount()));
+    store.Seek(0);
+    for (TAddressRecord& record : records) store.ReadNext(record);
+    store.Close();
+    return records;
+}
+
+bool SameFile(TFileServices& files, const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return files.Stat(a, first) == 0 && files.Stat(b, second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+void WriteOutput(const std::string& bytes, const std::optional<std::string>& output, std::ostream& out) {
+    if (!output) {
+        out << bytes << std::flush;
+        if (!out) throw DataError("Die Ausgabe ließ sich nicht schreiben.");
+        return;
+    }
+    std::ofstream file(*output, std::ios::binary | std::ios::trunc);
+    file << bytes;
+    file.close();
+    if (!file) throw DataError(Quoted(*output) + " ließ sich nicht schreiben.");
+}
+
+void Export(const TOptions& options, std::ostream& out, TFileServices& files) {
+    TRecordStore store(options.DataFile, files);
+    if (options.Output && SameFile(files, ResolveFileName(files, options.DataFile), *options.Output)) {
+        throw UsageError("Die Ausgabe darf nicht die Datendatei selbst sein.");
+    }
+    std::vector<TAddressRecord> records;
+    try {
+        records = ReadAllRecords(store);
+    } catch (const StoreError& error) {
+        throw DataError(DataFailure(store, error));
+    }
+    std::string bytes;
+    switch (*options.Format) {
+    case TExchangeFormat::VCard:
+        for (const TAddressRecord& record : records) bytes += VCardOf(record);
+        break;
+    case TExchangeFormat::Csv: bytes = CsvOf(records, options.Comma ? ',' : ';'); break;
+    }
+    WriteOutput(bytes, options.Output, out);
+}
+
+std::string ReadImportFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    if (!in) throw DataError(Quoted(name) + " lässt sich nicht öffnen.");
+    std::string bytes;
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > kLargestImport) {
+            throw DataError(Quoted(name) + " ist zu groß für eine Adressliste (mehr als 64 MiB).");
+        }
+    }
+    if (in.bad()) throw DataError(Quoted(name) + " lässt sich nicht lesen.");
+    return bytes;
+}
+
+// Opens the data file with its lock; one that is not there yet is created.
+// Answers whether it was created.
+bool OpenForAppending(TRecordStore& store) {
+    if (store.Exists(store.FileName())) {
+        store.OpenExisting();
+        // A deletion in the program renames its new file over the name; the
+        // file opened just before that is gone, and what is appended to it too.
+        if (!store.IsStillNamed()) throw StoreError(StoreCode::SharingViolation);
+        return false;
+    }
+    store.CreateNew(0600);
+    return true;
+}
+
+// A file that the import created goes again, so that a failure leaves nothing behind.
+void Discard(TRecordStore& store, TFileServices& files) {
+    files.Unlink(store.OpenedName());
+    try {
+        if (store.IsOpen()) store.Close();
+    } catch (const StoreError&) {
+        // The file is gone; what closing it answers no longer matters.
+    }
+}
+
+void Append(TRecordStore& store, const TImportPlan& plan, std::ostream& out, TFileServices& files) {
+    bool created = false;
+    off_t stray = 0;
+    int32_t count = 0;
+    try {
+        created = OpenForAppending(store);
+        stray = store.ByteSize() % static_cast<off_t>(kRecordSize);
+        count = store.RecordCount() + static_cast<int32_t>(plan.Records.size());
+        AppendAllOrNothing(store, plan.Records);
+        if (created) SyncDirectoryOf(files, store.OpenedName());
+    } catch (const RollbackError& error) {
+        throw DataError("Der Import ist gescheitert (" + StoreError::MessageFor(error.AppendCode()) +
+                        "), und " + Quoted(store.FileName()) +
+                        " ließ sich nicht wiederherstellen: " + error.what() +
+                        ". Sie kann einen Teil der neuen Einträge enthalten; bitte mit „check“ prüfen.");
+    } catch (const StoreError& error) {
+        if (created) Discard(store, files);
+        throw DataError("Der Import ist gescheitert, " + Quoted(store.FileName()) + " ist unverändert. " +
+                        DataFailure(store, error));
+    }
+    // The records are on the disk now, so the store is closed when it goes
+    // out of scope: whatever closing answers then, nothing can be lost.
+    out << Entries(plan.Records.size()) << " an " << Quoted(store.FileName())
+        << " angehängt; die Datei hat jetzt " << count << (count == 1 ? " Datensatz.\n" : " Datensätze.\n");
+    if (stray > 0) {
+        out << "Die " << stray << " überzähligen Bytes nach dem letzten Datensatz wurden überschrieben.\n";
+    }
+}
+
+void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
+    const std::vector<TCardTexts> cards = ReadCards(ReadImportFile(*options.ImportFile), options.Format);
+    const TImportPlan plan = PlanImport(cards);
+    WriteChanges(out, plan);
+    if (options.DryRun) {
+        out << "Probelauf: " << Entries(plan.Records.size())
+            << (plan.Records.size() == 1 ? " würde" : " würden") << " angehängt, " << plan.Changes.size()
+            << " davon geändert. Es wurde nichts geschrieben.\n";
+        return;
+    }
+    if (plan.Records.empty()) {
+        out << "Die Datei enthält keine Einträge; es wurde nichts angehängt.\n";
+        return;
+    }
+    TRecordStore store(options.DataFile, files);
+    Append(store, plan, out, files);
+}
+
+TExitCode Check(const TOptions& options, std::ostream& out, TFileServices& files) {
+    TRecordStore store(options.DataFile, files);
+    TCheckResult result;
+    try {
+        store.OpenForReading();
+        result = CheckRecords(store);
+        store.Close();
+    } catch (const StoreError& error) {
+        throw DataError(DataFailure(store, error));
+    }
+    out << "Datei: " << Quoted(store.OpenedName()) << "\n";
+    WriteCheckResult(out, result);
+    return result.Clean() ? TExitCode::Success : TExitCode::DataProblem;
+}
+
+TExitCode Run(const TOptions& options, std::ostream& out, TFileServices& files) {
+    switch (*options.Command) {
+    case TCommand::Export: Export(options, out, files); return TExitCode::Success;
+    case TCommand::Import: Import(options, out, files); return TExitCode::Success;
+    case TCommand::Check: return Check(options, out, files);
+    }
+    return TExitCode::WrongUse;
+}
+
+}  // namespace
+
+TExitCode RunDatenTool(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                       TFileServices& files) {
+    try {
+        const TOptions options = TArgumentReader(arguments).Read();
+        if (options.Help) {
+            out << kHelp;
+            return TExitCode::Success;
+        }
+        CheckFits(options);
+        return Run(options, out, files);
+    } catch (const UsageError& error) {
+        err << "nodrix-daten: " << error.what() << "\nHilfe: nodrix-daten --help\n";
+        return TExitCode::WrongUse;
+    } catch (const DataError& error) {
+        err << "nodrix-daten: " << error.what() << "\n";
+        return TExitCode::DataProblem;
+    } catch (const StoreError& error) {
+        err << "nodrix-daten: " << error.what() << ".\n";
+        return TExitCode::DataProblem;
+    }
+}

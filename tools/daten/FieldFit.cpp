@@ -1,0 +1,45 @@
+#include "FieldFit.h"
+
+#include "Charset.h"
+
+namespace {
+
+// Notes keep their lines, separated by CR LF as the program's memo writes
+// them; the one-line fields get a space for each line break.
+std::string WithLineBreaks(std::string_view text, std::string_view lineBreak, bool& hadBreak) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\r' && c != '\n') {
+            out += c;
+            continue;
+        }
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        out += lineBreak;
+        hadBreak = true;
+    }
+    return out;
+}
+
+}  // namespace
+
+TFieldFit FitToField(TRecordField field, std::string_view utf8) {
+    TFieldFit fit;
+    const bool isNote = field == TRecordField::Notizen;
+    bool hadBreak = false;
+    const std::string lines = WithLineBreaks(utf8, isNote ? "\r\n" : " ", hadBreak);
+    fit.LinesJoined = hadBreak && !isNote;
+    TWindows1252Text text = Windows1252FromUtf8(lines);
+    fit.Replaced = text.Replaced;
+    std::string& bytes = text.Bytes;
+    const std::size_t capacity = LayoutOf(field).Capacity;
+    if (bytes.size() > capacity) {
+        fit.Cut = true;
+        std::size_t kept = capacity;
+        // Half a line break would be no text in the file.
+        if (bytes[kept - 1] == '\r' && bytes[kept] == '\n') --kept;
+        bytes.resize(kept);
+    }
+    fit.Bytes = std::move(bytes);
+    return fit;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// vCard as address books exchange it. Writing gives version 4.0 (RFC 6350):
+// UTF-8, CR LF line ends, lines folded at 75 octets. Reading takes versions
+// 2.1 (QUOTED-PRINTABLE, CHARSET), 3.0 and 4.0, any number of cards, and
+// keeps of each card what the record has room for: FN (or else N), the first
+// ADR, every TEL and every NOTE.
+// Reading and writing are our own: Debian's libbelcard refuses a 2.1 card
+// outright, and both it and libvformat hand back the backslash escapes of
+// 3.0 and 4.0 undone, so either would leave most of the work here.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "CardTexts.h"
+#include "store/AddressRecord.h"
+
+std::string VCardOf(const TAddressRecord& record);
+
+// The cards in a file; raises DataError when it holds none.
+std::vector<TCardTexts> ReadVCards(std::string_view bytes);
+
+// The file starts like a vCard (a byte-order mark and blank lines aside).
+bool LooksLikeVCard(std::string_view bytes);
