@@ -3,11 +3,19 @@
 // own palette, and "MS Sans Serif" at 11 pixels, or the closest font there
 // is where it is missing.
 
+#include <Qt>
+
 class QApplication;
 class QFont;
 class QLabel;
 class QRect;
 class QWidget;
+
+// The frame of the program's dialogs: a caption with only the close box,
+// not resizable.
+constexpr Qt::WindowFlags kDialogBorder = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
+                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                          Qt::WindowCloseButtonHint;
 
 void ApplyClassicLook(QApplication& application);
 QFont ClassicFont();

@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr Qt::WindowFlags kDialogBorder = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint |
-                                          Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                          Qt::WindowCloseButtonHint;
-
 int CapacityOf(TRecordField field) { return static_cast<int>(LayoutOf(field).Capacity); }
 
 }  // namespace

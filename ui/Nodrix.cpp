@@ -7,7 +7,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
-#include <algorithm>
 #include <memory>
 
 #include "Cursors.h"
@@ -16,6 +15,8 @@
 #include "MessageBoxes.h"
 #include "Neu.h"
 #include "Pictures.h"
+#include "Suchen.h"
+#include "Unit4.h"
 #include "Windows1252.h"
 
 namespace {
@@ -241,7 +242,11 @@ bool TForm1::ConfirmDelete() {
     return AskDeleteConfirmation();
 }
 
-void TForm1::ShowNothingFound() { ShowNothingFoundNotice(); }
+void TForm1::ShowNothingFound() {
+    // The notice comes in the middle of a search step, under its wait cursor.
+    const TNormalCursor normalCursor;
+    ShowNothingFoundNotice();
+}
 
 void TForm1::FormCreate() {
     const QSize screenSize = screen()->geometry().size();
@@ -290,8 +295,9 @@ int RunNodrix(int argc, char** argv) {
     // The dialogs, in this order, each created once for the whole run so that
     // their controls keep their contents from one showing to the next.
     std::unique_ptr<QDialog> form2 = std::make_unique<TForm2>(form1.Book());
-    std::unique_ptr<QDialog> form3;  // the search dialog, TForm3; its FormCreate runs now
-    std::unique_ptr<QDialog> form4;  // the info dialog, TForm4
+    // The search dialog places itself by the main window: its FormCreate runs now.
+    auto form3 = std::make_unique<TForm3>(form1.Book(), form1);
+    auto form4 = std::make_unique<TForm4>(form1.Book(), form1);
     form1.AttachDialogs(form2.get(), form3.get(), form4.get());
 
     form1.show();

@@ -4,11 +4,19 @@
 
 #include "book/AddressBook.h"
 #include "support/BookChecks.h"
-#include "support/FaultyFileServices.h"
 #include "support/FakeView.h"
+#include "support/FaultyFileServices.h"
 #include "support/TempDirectory.h"
 
 namespace {
+
+// Presses "Suchen"; the name shown afterwards, or "-" for the notice.
+std::string PressOn(TAddressBook& book, const TFakeView& view, const std::string& text, TRecordField field,
+                    bool caseSensitive) {
+    const int notices = view.NothingFoundCount;
+    book.SearchStep(text, field, caseSensitive);
+    return view.NothingFoundCount > notices ? "-" : view.Shown[0];
+}
 
 class SearchTest : public testing::Test {
 protected:
@@ -20,12 +28,9 @@ protected:
         WriteNamedRecords(names);
         book_.Start();
     }
-    // Presses "Suchen"; the name shown afterwards, or "-" for the notice.
     std::string Press(const std::string& text, TRecordField field = TRecordField::Name,
                       bool caseSensitive = false) {
-        const int notices = view_.NothingFoundCount;
-        book_.SearchStep(text, field, caseSensitive);
-        return view_.NothingFoundCount > notices ? "-" : view_.Shown[0];
+        return PressOn(book_, view_, text, field, caseSensitive);
     }
 
     TTempDirectory directory_;
@@ -33,18 +38,50 @@ protected:
     TAddressBook book_{view_};
 };
 
-TEST_F(SearchTest, PressesWalkThroughTheHitsAndClosingMakesTheLastCurrent) {
-    StartWithNames({"Anna Schmidt", "Bernd Schulz", "Clara Schmidt"});
-    EXPECT_EQ(Press("Schmidt"), "Anna Schmidt");
-    EXPECT_EQ(book_.SearchPos(), 1);
-    EXPECT_EQ(Press("Schmidt"), "Clara Schmidt");
-    book_.EndSearch();
-    EXPECT_EQ(book_.CurrentIndex(), 2);
-    EXPECT_EQ(book_.SearchPos(), 0);
-    EXPECT_FALSE(view_.IsEnabled(TCommandButton::Next));
-    EXPECT_TRUE(view_.IsEnabled(TCommandButton::Previous));
-    ExpectShowsCurrent(view_, book_);
-    ExpectButtonRules(view_, book_);
+// Anna Schmidt, Bernd Schulz, Clara Schmidt; a step is a press of "Suchen"
+// with Schmidt, or with schmidt case-sensitive, or closing the dialog.
+TEST_F(SearchTest, TheThreeCardsOfSchmidtAndSchulz) {
+    enum class TStep { Press, PressLowerCaseSensitive, Close };
+    struct TCase {
+        const char* Name;
+        std::vector<TStep> Steps;
+        const char* ShownLast;  // "-": the notice
+        int32_t SearchPos;
+        int32_t CurrentIndex;
+    };
+    using S = TStep;
+    const TCase table[] = {
+        {"first press shows record 0", {S::Press}, "Anna Schmidt", 1, 0},
+        {"second press shows record 2", {S::Press, S::Press}, "Clara Schmidt", 3, 0},
+        {"closing now makes record 2 current", {S::Press, S::Press, S::Close}, "Clara Schmidt", 0, 2},
+        {"a third press shows the notice", {S::Press, S::Press, S::Press}, "-", 3, 0},
+        {"schmidt case-sensitive misses at once", {S::PressLowerCaseSensitive}, "-", 3, 0},
+    };
+    WriteNamedRecords({"Anna Schmidt", "Bernd Schulz", "Clara Schmidt"});
+    for (const TCase& c : table) {
+        SCOPED_TRACE(c.Name);
+        TFakeView view;
+        TAddressBook book(view);
+        book.Start();
+        std::string shown;
+        for (const TStep step : c.Steps) {
+            switch (step) {
+            case S::Press: shown = PressOn(book, view, "Schmidt", TRecordField::Name, false); break;
+            case S::PressLowerCaseSensitive:
+                shown = PressOn(book, view, "schmidt", TRecordField::Name, true);
+                break;
+            case S::Close:
+                book.EndSearch();
+                shown = view.Shown[0];
+                ExpectShowsCurrent(view, book);
+                ExpectButtonRules(view, book);
+                break;
+            }
+        }
+        EXPECT_EQ(shown, c.ShownLast);
+        EXPECT_EQ(book.SearchPos(), c.SearchPos);
+        EXPECT_EQ(book.CurrentIndex(), c.CurrentIndex);
+    }
 }
 
 TEST_F(SearchTest, MatchingFoldsOnlyAsciiCapitals) {

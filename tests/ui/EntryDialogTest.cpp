@@ -1,7 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
-#include <QFontInfo>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +15,7 @@
 #include <optional>
 
 #include "ControlPlace.h"
+#include "DialogSteps.h"
 #include "ModalBox.h"
 #include "support/FaultyFileServices.h"
 #include "support/TempDirectory.h"
@@ -60,18 +60,6 @@ QStringList DisplayTexts(const TRecordTexts& record) {
     return texts;
 }
 
-// Types text into the widget as key presses; '\n' is the Return key.
-void Type(QWidget* widget, const QString& text) {
-    for (char32_t character : text.toUcs4()) {
-        if (character == U'\n') {
-            QTest::keyClick(widget, Qt::Key_Return);
-            continue;
-        }
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString::fromUcs4(&character, 1),
-                            Qt::NoModifier);
-    }
-}
-
 void Paste(QWidget* widget, const QString& text) {
     QGuiApplication::clipboard()->setText(text);
     QTest::keySequence(widget, QKeySequence::Paste);
@@ -114,22 +102,7 @@ private slots:
 
     void isAFixedDialogCaptionedNeuerEintrag() {
         Start({});
-        QCOMPARE(form2_->objectName(), QStringLiteral("Form2"));
-        QCOMPARE(form2_->windowTitle(), QStringLiteral("Neuer Eintrag"));
-        QCOMPARE(form2_->size(), QSize(366, 246));
-        QCOMPARE(form2_->minimumSize(), QSize(366, 246));
-        QCOMPARE(form2_->maximumSize(), QSize(366, 246));
-        const Qt::WindowFlags flags = form2_->windowFlags();
-        QCOMPARE(flags & Qt::WindowType_Mask, Qt::Dialog);
-        QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
-        QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
-        for (QWidget* control : form2_->findChildren<QWidget*>()) {
-            const QFontInfo font(control->font());
-            QCOMPARE(font.pixelSize(), 11);
-            QVERIFY(!font.bold());
-        }
+        VerifyFixedDialog(*form2_, QStringLiteral("Form2"), QStringLiteral("Neuer Eintrag"), {366, 246});
     }
 
     void controlsSitAtTheirPlaces_data() {

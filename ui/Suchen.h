@@ -1,0 +1,45 @@
+#pragma once
+// The search dialog: it holds the text, the field and the case choice of a
+// search for the whole run and hands each press of "Suchen" to the address
+// book, whose hits appear in the main window behind the dialog. Closing the
+// dialog, whichever way, ends the search and makes the last hit current.
+
+#include <QDialog>
+#include <QPoint>
+#include <QRect>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class TAddressBook;
+
+// Where the dialog opens, from the screen height and the main window's
+// outer place and size: fixed places on 640 × 480 and 800 × 600 screens,
+// below the middle of the main window on larger ones.
+QPoint SearchDialogPlace(int screenHeight, const QRect& mainWindowFrame);
+
+class TForm3 final : public QDialog {
+    Q_OBJECT
+public:
+    // Runs FormCreate, so the main window must already stand at its place.
+    TForm3(TAddressBook& book, QWidget& mainWindow);
+
+    // Every way of closing ends here: "Schließen", Esc and the close box.
+    void done(int result) override;
+
+private:
+    void FormCreate(const QWidget& mainWindow);
+    void Edit1Change();
+    void BitBtn1Click();
+    void FormClose();
+
+    TAddressBook& book_;
+    QLineEdit* Edit1;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn2;
+    QGroupBox* GroupBox1;
+    QComboBox* ComboBox1;
+    QCheckBox* CheckBox1;
+};
