@@ -294,7 +294,7 @@ int RunNodrix(int argc, char** argv) {
     TForm1 form1;
     // The dialogs, in this order, each created once for the whole run so that
     // their controls keep their contents from one showing to the next.
-    std::unique_ptr<QDialog> form2 = std::make_unique<TForm2>(form1.Book());
+    std::unique_ptr<QDialog> form2 = std::make_unique<TForm2>(form1.Book(), &form1);
     // The search dialog places itself by the main window: its FormCreate runs now.
     auto form3 = std::make_unique<TForm3>(form1.Book(), form1);
     auto form4 = std::make_unique<TForm4>(form1.Book(), form1);
