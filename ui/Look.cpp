@@ -45,5 +45,7 @@ void FitLabel(QLabel& label, QRect place) {
 void CentreOnScreen(QWidget& window) {
     // A window's position is that of its frame.
     const QSize frame = window.frameGeometry().size();
-    window.move(window.screen()->geometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+    const QRect screen = window.screen()->geometry();
+    window.move(screen.x() + (screen.width() - frame.width()) / 2,
+                screen.y() + (screen.height() - frame.height()) / 2);
 }

@@ -475,9 +475,11 @@ private slots:
         Start({kAnna});
         QPoint firstPlace;
         Open("SpeedButton1", [&](TForm2& form) {
-            const QPoint offCentre = form.frameGeometry().center() - form.screen()->geometry().center();
-            QVERIFY2(std::abs(offCentre.x()) <= 1 && std::abs(offCentre.y()) <= 1,
-                     qPrintable(QString("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+            // Centred as Windows centres: half the room left on each side, rounded down.
+            const QRect screen = form.screen()->geometry();
+            const QSize frame = form.frameGeometry().size();
+            QCOMPARE(form.frameGeometry().topLeft(),
+                     QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2));
             firstPlace = form.pos();
             form.reject();
         });
