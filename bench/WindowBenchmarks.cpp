@@ -7,7 +7,10 @@
 // without pictures, colours or address book: what Qt itself asks for them.
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -30,15 +33,18 @@ namespace {
 constexpr const char* kWatchedField = "Edit1";
 constexpr int kLongestStartMs = 10'000;
 
-// The kinds of control the program's windows are made of; QLabel and
-// QPlainTextEdit are frames too, so the most special kind is asked first.
-enum class TControlKind { LineEdit, PlainTextEdit, Label, PushButton, Frame };
+// The kinds of control the program's windows are made of; QLabel, QGroupBox
+// and QPlainTextEdit are frames or widgets of a more general kind too, so the
+// most special kind is asked first.
+enum class TControlKind { LineEdit, PlainTextEdit, Label, PushButton, CheckBox, ComboBox, GroupBox, Frame };
 
 struct TControlCopy {
     TControlKind Kind;
     QString Name;
     QRect Place;
     QString Text;
+    QStringList Items;                  // of a combo box
+    std::vector<TControlCopy> Children;  // of a group box
 };
 
 struct TWindowCopy {
@@ -51,47 +57,84 @@ struct TWindowCopy {
 // of a kind the copy cannot build.
 using TWindowsCopy = std::optional<std::vector<TWindowCopy>>;
 
+std::optional<std::vector<TControlCopy>> CopiesOfChildren(const QWidget& parent);
+
 std::optional<TControlCopy> CopyOf(const QWidget& control) {
-    const QString name = control.objectName();
-    const QRect place = control.geometry();
-    if (const auto* edit = qobject_cast<const QLineEdit*>(&control))
-        return TControlCopy{TControlKind::LineEdit, name, place, edit->text()};
-    if (const auto* memo = qobject_cast<const QPlainTextEdit*>(&control))
-        return TControlCopy{TControlKind::PlainTextEdit, name, place, memo->toPlainText()};
-    if (const auto* label = qobject_cast<const QLabel*>(&control))
-        return TControlCopy{TControlKind::Label, name, place, label->text()};
-    if (const auto* button = qobject_cast<const QPushButton*>(&control))
-        return TControlCopy{TControlKind::PushButton, name, place, button->text()};
-    if (qobject_cast<const QFrame*>(&control) != nullptr)
-        return TControlCopy{TControlKind::Frame, name, place, QString()};
-    return std::nullopt;
+    TControlCopy copy{TControlKind::Frame, control.objectName(), control.geometry(), {}, {}, {}};
+    if (const auto* edit = qobject_cast<const QLineEdit*>(&control)) {
+        copy.Kind = TControlKind::LineEdit;
+        copy.Text = edit->text();
+    } else if (const auto* memo = qobject_cast<const QPlainTextEdit*>(&control)) {
+        copy.Kind = TControlKind::PlainTextEdit;
+        copy.Text = memo->toPlainText();
+    } else if (const auto* label = qobject_cast<const QLabel*>(&control)) {
+        copy.Kind = TControlKind::Label;
+        copy.Text = label->text();
+    } else if (const auto* button = qobject_cast<const QPushButton*>(&control)) {
+        copy.Kind = TControlKind::PushButton;
+        copy.Text = button->text();
+    } else if (const auto* checkBox = qobject_cast<const QCheckBox*>(&control)) {
+        copy.Kind = TControlKind::CheckBox;
+        copy.Text = checkBox->text();
+    } else if (const auto* comboBox = qobject_cast<const QComboBox*>(&control)) {
+        copy.Kind = TControlKind::ComboBox;
+        for (int i = 0; i < comboBox->count(); ++i) copy.Items << comboBox->itemText(i);
+    } else if (const auto* group = qobject_cast<const QGroupBox*>(&control)) {
+        std::optional<std::vector<TControlCopy>> children = CopiesOfChildren(*group);
+        if (!children) return std::nullopt;
+        copy.Kind = TControlKind::GroupBox;
+        copy.Text = group->title();
+        copy.Children = std::move(*children);
+    } else if (qobject_cast<const QFrame*>(&control) == nullptr) {
+        return std::nullopt;
+    }
+    return copy;
+}
+
+std::optional<std::vector<TControlCopy>> CopiesOfChildren(const QWidget& parent) {
+    std::vector<TControlCopy> copies;
+    for (const QWidget* control : parent.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        // The dialogs that belong to a window are copied as windows.
+        if (control->isWindow()) continue;
+        std::optional<TControlCopy> copy = CopyOf(*control);
+        if (!copy) return std::nullopt;
+        copies.push_back(std::move(*copy));
+    }
+    return copies;
 }
 
 TWindowsCopy CopyOfWindows() {
     std::vector<TWindowCopy> windows;
     for (const QWidget* window : QApplication::topLevelWidgets()) {
-        TWindowCopy copy{window->size(), window->isVisible(), {}};
-        for (const QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-            std::optional<TControlCopy> controlCopy = CopyOf(*control);
-            if (!controlCopy) return std::nullopt;
-            copy.Controls.push_back(*controlCopy);
-        }
-        windows.push_back(std::move(copy));
+        // A combo box's list is a window of its own, built with the combo box.
+        if (window->windowType() == Qt::Popup) continue;
+        std::optional<std::vector<TControlCopy>> controls = CopiesOfChildren(*window);
+        if (!controls) return std::nullopt;
+        windows.push_back(TWindowCopy{window->size(), window->isVisible(), std::move(*controls)});
     }
     return windows;
 }
 
-void Build(const TControlCopy& copy, QWidget& window) {
+void Build(const TControlCopy& copy, QWidget& parent) {
     QWidget* control = nullptr;
     switch (copy.Kind) {
-    case TControlKind::LineEdit: control = new QLineEdit(copy.Text, &window); break;
-    case TControlKind::PlainTextEdit: control = new QPlainTextEdit(copy.Text, &window); break;
-    case TControlKind::Label: control = new QLabel(copy.Text, &window); break;
-    case TControlKind::PushButton: control = new QPushButton(copy.Text, &window); break;
-    case TControlKind::Frame: control = new QFrame(&window); break;
+    case TControlKind::LineEdit: control = new QLineEdit(copy.Text, &parent); break;
+    case TControlKind::PlainTextEdit: control = new QPlainTextEdit(copy.Text, &parent); break;
+    case TControlKind::Label: control = new QLabel(copy.Text, &parent); break;
+    case TControlKind::PushButton: control = new QPushButton(copy.Text, &parent); break;
+    case TControlKind::CheckBox: control = new QCheckBox(copy.Text, &parent); break;
+    case TControlKind::ComboBox: {
+        auto* comboBox = new QComboBox(&parent);
+        comboBox->addItems(copy.Items);
+        control = comboBox;
+        break;
+    }
+    case TControlKind::GroupBox: control = new QGroupBox(copy.Text, &parent); break;
+    case TControlKind::Frame: control = new QFrame(&parent); break;
     }
     control->setObjectName(copy.Name);
     control->setGeometry(copy.Place);
+    for (const TControlCopy& child : copy.Children) Build(child, *control);
 }
 
 // Filled by the next start of the program's windows when it is asked for.
