@@ -49,6 +49,8 @@ public:
 private:
     void ReadAndShow(int32_t index);
     void SetArrows(int32_t count);
+    // Writes a card's earlier bytes back after a failed overwrite, if it can.
+    void PutBack(int32_t index, const TAddressRecord& record);
 
     TMainView& view_;
     TFileServices& files_;

@@ -22,7 +22,8 @@ public:
     TRecordStore(const TRecordStore&) = delete;
     TRecordStore& operator=(const TRecordStore&) = delete;
 
-    // A plain file of that name exists, its letter case aside.
+    // A plain file of that name exists, its letter case aside. Raises when
+    // the system cannot tell, rather than answer that there is none.
     bool Exists(const std::string& name) const;
     void OpenExisting();
     // Creates the file, or empties the one there, with mode 0600 for a new one.
@@ -61,5 +62,5 @@ private:
 
 // The directory entry that a name means: the exact spelling when it exists,
 // otherwise the first entry (in byte order) equal to it ignoring ASCII case,
-// otherwise the name as given.
+// otherwise the name as given. Raises when the directory cannot be listed.
 std::string ResolveFileName(TFileServices& files, const std::string& name);

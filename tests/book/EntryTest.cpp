@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <optional>
 
 #include "book/AddressBook.h"
@@ -122,6 +123,44 @@ TEST_F(EntryTest, AFailedWriteLeavesTheFileAndTheIndexButRecomputesButtons) {
     EXPECT_EQ(book.CurrentIndex(), 0);
     EXPECT_EQ(book.RecordCount(), 2);
     ExpectButtonRules(view_, book);
+}
+
+// An overwrite cut short must not leave half a card: the old one is put back.
+TEST_F(EntryTest, AFailedOverwritePutsTheOldRecordBack) {
+    struct TCase {
+        const char* Label;
+        std::function<void(TFaultyFileServices&)> Arm;
+    };
+    const TCase table[] = {
+        {"short write", [](auto& f) { f.ShortenNth(1, TFileCall::PWrite); }},
+        {"ENOSPC", [](auto& f) { f.FailNth(1, ENOSPC, TFileCall::PWrite); }},
+        {"EIO", [](auto& f) { f.FailNth(1, EIO, TFileCall::PWrite); }},
+    };
+    for (const TCase& c : table) {
+        WriteFileBytes("Daten.dat", FileOf({NamedRecord("Anna"), MakeRecord(kTyped)}));
+        const std::string bytes = ReadFileBytes("Daten.dat");
+        TFaultyFileServices files;
+        TFakeView view;
+        TAddressBook book(view, files);
+        book.Start();
+        book.Next();
+        c.Arm(files);
+        std::optional<int> code;
+        view.EntryDialog = [&] {
+            try {
+                book.Commit({std::string(50, 'X'), std::string(100, 'Y'), "", "", std::string(255, 'Z')});
+            } catch (const StoreError& error) {
+                code = error.Code();
+            }
+        };
+        book.BeginChange();
+        EXPECT_TRUE(code) << c.Label;
+        EXPECT_EQ(ReadFileBytes("Daten.dat"), bytes) << c.Label;
+        book.Previous();
+        book.Next();
+        EXPECT_EQ(view.Shown, kTyped) << c.Label;
+        ExpectShowsCurrent(view, book);
+    }
 }
 
 }  // namespace

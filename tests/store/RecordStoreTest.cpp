@@ -219,6 +219,19 @@ TEST_F(RecordStoreTest, OnlyPlainFilesOpenAndNothingHangs) {
     EXPECT_FALSE(store.IsOpen());
 }
 
+TEST_F(RecordStoreTest, ExistsRaisesRatherThanGuessWhenTheSystemCannotTell) {
+    WriteNamedRecords({"Anna"});
+    for (TFileCall call : {TFileCall::Stat, TFileCall::ListDirectory}) {
+        TFaultyFileServices files;
+        files.FailNth(1, EIO, call);
+        TRecordStore store("Daten.dat", files);
+        EXPECT_NE(ErrorOf([&] { (void)store.Exists("daten.dat"); }).first, 0) << NameOf(call);
+    }
+    TRecordStore store("Daten.dat");
+    EXPECT_FALSE(store.Exists("fehlt.dat"));
+    EXPECT_FALSE(store.Exists("fehlt/Daten.dat"));
+}
+
 TEST_F(RecordStoreTest, AFileWithoutWriteAccessIsRefused) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may write to any file";
     WriteNamedRecords({"Anna"});
