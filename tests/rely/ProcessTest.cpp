@@ -1,0 +1,164 @@
+// Whole processes on one "Daten.dat": two copies started at the same moment,
+// and copies killed at a random moment. The copies are the headless driver
+// book_driver, which runs the address book on the real files.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <random>
+#include <thread>
+
+#include "book/AddressBook.h"
+#include "support/BookModel.h"
+#include "support/FakeView.h"
+#include "support/TempDirectory.h"
+
+namespace {
+
+long EnvironmentNumber(const char* name, long fallback) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? std::strtol(value, nullptr, 10) : fallback;
+}
+
+// A driver process with a pipe to its stdin and one from its stdout.
+class TDriver {
+public:
+    explicit TDriver(const std::vector<std::string>& arguments) {
+        int in[2];
+        int out[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) std::abort();
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], STDIN_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            std::vector<char*> argv{const_cast<char*>(BOOK_DRIVER_PATH)};
+            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execv(BOOK_DRIVER_PATH, argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        stdin_ = in[1];
+        stdout_ = out[0];
+    }
+    ~TDriver() {
+        CloseInput();
+        ::close(stdout_);
+        if (pid_ > 0) Wait();
+    }
+
+    void Send(char byte) { EXPECT_EQ(::write(stdin_, &byte, 1), 1); }
+    void CloseInput() {
+        if (stdin_ >= 0) ::close(stdin_);
+        stdin_ = -1;
+    }
+    std::string ReadLine() {
+        std::string line;
+        char c = 0;
+        while (::read(stdout_, &c, 1) == 1 && c != '\n') line += c;
+        return line;
+    }
+    // Every line written until the pipe closed.
+    long CountLines() {
+        long lines = 0;
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(stdout_, buffer, sizeof buffer)) > 0;) {
+            lines += std::count(buffer, buffer + got, '\n');
+        }
+        return lines;
+    }
+    void Kill() { ::kill(pid_, SIGKILL); }
+    int Wait() {
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return status;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int stdin_ = -1;
+    int stdout_ = -1;
+};
+
+TEST(Processes, OfTwoCopiesStartedTogetherExactlyOneHoldsTheFile) {
+    TTempDirectory directory;
+    WriteNamedRecords({"Anna", "Bernd"});
+    const std::string bytes = ReadFileBytes("Daten.dat");
+    for (long round = 0, rounds = EnvironmentNumber("NODRIX_RELY_PAIRS", 200); round < rounds; ++round) {
+        TDriver first({"hold"});
+        TDriver second({"hold"});
+        first.Send('g');
+        second.Send('g');
+        std::vector<std::string> answers{first.ReadLine(), second.ReadLine()};
+        const bool firstHolds = answers[0] == "ok";
+        std::vector<std::string> loser{answers[firstHolds ? 1 : 0]};
+        loser.push_back((firstHolds ? second : first).ReadLine());
+        ASSERT_NE(answers[0] == "ok", answers[1] == "ok")
+            << "round " << round << ": " << answers[0] << " / " << answers[1];
+        EXPECT_EQ(loser, (std::vector<std::string>{"I/O-Fehler 32.", "I/O-Fehler 103."}))
+            << "round " << round;
+        first.CloseInput();
+        second.CloseInput();
+        EXPECT_EQ(first.Wait(), 0);
+        EXPECT_EQ(second.Wait(), 0);
+        ASSERT_EQ(ReadFileBytes("Daten.dat"), bytes) << "round " << round;
+    }
+}
+
+// The records of the model after the driver's first `count` commands.
+std::vector<TRecordTexts> RecordsAfter(uint32_t seed, const std::string& initialFile, long count) {
+    TCommandGenerator generator(seed);
+    generator.InitialFile();
+    TBookModel model = ModelOfFile(initialFile);
+    for (long i = 0; i < count; ++i) model.Apply(generator.Next(model, model.Window()));
+    return model.Records;
+}
+
+std::vector<TRecordTexts> TextsInFile(const std::string& bytes) {
+    std::vector<TRecordTexts> records;
+    for (const TAddressRecord& record : RecordsOf(bytes)) records.push_back(TextsOf(record));
+    return records;
+}
+
+TEST(Processes, ACopyKilledAtAnyMomentLeavesTheFileWhole) {
+    std::mt19937 random(20262212);
+    long mostDone = 0;
+    for (long round = 0, rounds = EnvironmentNumber("NODRIX_RELY_KILLS", 60); round < rounds; ++round) {
+        TTempDirectory directory;
+        const uint32_t seed = static_cast<uint32_t>(7000 + round);
+        const std::string initialFile = TCommandGenerator(seed).InitialFile();
+        WriteFileBytes("Daten.dat", initialFile);
+        long done = 0;
+        {
+            TDriver driver({"run", std::to_string(seed)});
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::uniform_int_distribution<int>(0, 60000)(random)));
+            driver.Kill();
+            driver.Wait();
+            done = driver.CountLines();
+        }
+        mostDone = std::max(mostDone, done);
+        const std::vector<TRecordTexts> inFile = TextsInFile(ReadFileBytes("Daten.dat"));
+        const bool whole = inFile == RecordsAfter(seed, initialFile, done) ||
+                           inFile == RecordsAfter(seed, initialFile, done + 1);
+        ASSERT_TRUE(whole) << "seed " << seed << ", killed after " << done << " commands: the file holds "
+                           << inFile.size() << " records";
+        // The next start takes the file as it is.
+        TFakeView view;
+        TAddressBook book(view);
+        book.Start();
+        EXPECT_EQ(book.RecordCount(), static_cast<int32_t>(inFile.size()));
+    }
+    // Not every kill came before the first command.
+    EXPECT_GT(mostDone, 10);
+}
+
+}  // namespace
