@@ -51,6 +51,8 @@ private:
     void SetArrows(int32_t count);
     // Writes a card's earlier bytes back after a failed overwrite, if it can.
     void PutBack(int32_t index, const TAddressRecord& record);
+    void ShowCurrentAfterDeletion();
+    void RecoverFromFailedDeletion(bool swapped);
 
     TMainView& view_;
     TFileServices& files_;

@@ -206,3 +206,11 @@ mode_t TRecordStore::Permissions() const {
     if (files_.FStat(fd_, info) != 0) Fail(errno, TFileAccess::Other);
     return info.st_mode & 07777;
 }
+
+bool TRecordStore::IsStillNamed() const {
+    RequireOpen(StoreCode::NotOpen);
+    struct stat named {};
+    struct stat open {};
+    return files_.Stat(openedName_, named) == 0 && files_.FStat(fd_, open) == 0 &&
+           named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}

@@ -42,6 +42,8 @@ public:
     void Flush();
     // The permission bits of the open file.
     mode_t Permissions() const;
+    // Whether the name under which the file was opened still leads to it.
+    bool IsStillNamed() const;
     // The name under which the file was found or created.
     const std::string& OpenedName() const { return openedName_; }
     const std::string& FileName() const { return fileName_; }

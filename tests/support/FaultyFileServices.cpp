@@ -39,6 +39,10 @@ void TFaultyFileServices::FailEvery(TFileCall call, int error) {
     faults_.push_back({TFaultKind::Error, call, 0, error});
 }
 
+void TFaultyFileServices::RunBeforeNth(long n, std::function<void()> action) {
+    faults_.push_back({TFaultKind::Action, std::nullopt, n, 0, 0, std::move(action)});
+}
+
 void TFaultyFileServices::ClearFaults() { faults_.clear(); }
 
 std::optional<TFaultyFileServices::TFault> TFaultyFileServices::Strike(TFileCall call) {
@@ -47,7 +51,12 @@ std::optional<TFaultyFileServices::TFault> TFaultyFileServices::Strike(TFileCall
     for (TFault& fault : faults_) {
         if (fault.Call && *fault.Call != call) continue;
         ++fault.Seen;
-        if (!struck && (fault.Nth == 0 || fault.Seen == fault.Nth)) struck = fault;
+        const bool strikes = fault.Nth == 0 || fault.Seen == fault.Nth;
+        if (strikes && fault.Kind == TFaultKind::Action) {
+            fault.Action();
+        } else if (strikes && !struck) {
+            struck = fault;
+        }
     }
     if (struck && struck->Kind == TFaultKind::Exit) ::_exit(kCrashExitCode);
     return struck;

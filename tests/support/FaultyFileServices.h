@@ -1,8 +1,10 @@
 #pragma once
 // File services that pass every call to the system, except the ones a test
 // chose to break: the n-th call (of one kind, or of any) fails with an errno,
-// moves fewer bytes than asked, or ends the process on the spot.
+// moves fewer bytes than asked, or ends the process on the spot; or another
+// process acts just before it.
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,6 +25,9 @@ public:
     void ShortenNth(long n, TFileCall call);  // a read or write that moves half the bytes
     void ExitAtNth(long n);                   // _exit(kCrashExitCode) instead of the call
     void FailEvery(TFileCall call, int error);
+    // What another process does just before the n-th call; a fault for the
+    // same call still strikes it.
+    void RunBeforeNth(long n, std::function<void()> action);
     void ClearFaults();
 
     const std::vector<TFileCall>& Calls() const { return calls_; }
@@ -45,13 +50,14 @@ public:
     int ListDirectory(const std::string& directory, std::vector<std::string>& names) override;
 
 private:
-    enum class TFaultKind { Error, Short, Exit };
+    enum class TFaultKind { Error, Short, Exit, Action };
     struct TFault {
         TFaultKind Kind;
         std::optional<TFileCall> Call;
         long Nth;  // 0: every matching call
         int Error;
         long Seen = 0;
+        std::function<void()> Action = {};
     };
     // The fault that strikes this call, if any; counts the call.
     std::optional<TFault> Strike(TFileCall call);

@@ -1,0 +1,96 @@
+// "Löschen": the file has no room for a gap, so a deletion writes every
+// other record into a fresh "Daten.tmp" and renames that over the data file
+// in one step. The data file stays open and locked until the rename, so no
+// other copy of the program can take hold of a file that is about to lose
+// its name, and at every moment one of the two names holds every record.
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "AddressBook.h"
+
+namespace {
+
+[[noreturn]] void FailChange(int error) { throw StoreError(StoreCodeFor(error, TFileAccess::Write)); }
+
+// Leaves every record of the data file but the skipped one in a new
+// "Daten.tmp" with the data file's permission bits, on the disk and closed.
+void WriteCopyWithout(TRecordStore& data, int32_t skipped, TFileServices& files) {
+    const mode_t permissions = data.Permissions();
+    const int32_t count = data.RecordCount();
+    // Whatever the name holds, a left-over file or a link, goes; a link is
+    // never followed, so the copy cannot land in another file.
+    if (files.Unlink(TAddressBook::kTempFileName) != 0 && errno != ENOENT) FailChange(errno);
+    TRecordStore copy(TAddressBook::kTempFileName, files);
+    copy.CreateNew(permissions);
+    TAddressRecord record{};
+    for (int32_t index = 0; index < count; ++index) {
+        if (index == skipped) continue;
+        data.Seek(index);
+        data.ReadNext(record);
+        copy.WriteNext(record);
+    }
+    copy.Flush();
+    copy.Close();
+}
+
+// Makes the rename itself survive a crash.
+void SyncWorkingDirectory(TFileServices& files) {
+    const int fd = files.Open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+    if (fd < 0) FailChange(errno);
+    const int synced = files.FSync(fd);
+    const int error = errno;
+    // Nothing was written through this descriptor, so its close cannot lose anything.
+    files.Close(fd);
+    if (synced != 0) FailChange(error);
+}
+
+}  // namespace
+
+void TAddressBook::Delete() {
+    if (!view_.ConfirmDelete()) return;
+    view_.ClearRecord();
+    // Without the data file "Daten.tmp" may be the work of the copy that holds it.
+    if (!store_.IsOpen()) throw StoreError(StoreCode::NotOpen);
+    bool copyIsOurs = true;
+    try {
+        WriteCopyWithout(store_, currentIndex_, files_);
+        if (files_.Rename(kTempFileName, store_.OpenedName()) != 0) FailChange(errno);
+        copyIsOurs = false;
+        // Reopened at once: until the new file is locked another copy could take it.
+        store_.OpenExisting();
+        SyncWorkingDirectory(files_);
+        ShowCurrentAfterDeletion();
+    } catch (...) {
+        RecoverFromFailedDeletion(copyIsOurs);
+        throw;
+    }
+}
+
+// The record that now holds the current index becomes current; after the
+// last one was deleted, its predecessor.
+void TAddressBook::ShowCurrentAfterDeletion() {
+    const int32_t count = store_.RecordCount();
+    currentIndex_ = std::max(0, std::min(currentIndex_, count - 1));
+    if (count > 0) {
+        ReadAndShow(currentIndex_);
+    } else {
+        view_.ClearRecord();
+    }
+    SetArrows(count);
+    UpdateCommandButtons();
+}
+
+// Whichever step failed, the data file's name leads to a whole file: the old
+// one, or the new one once the rename happened. The book goes back to it, so
+// that the window and the record buffer hold its current record again.
+void TAddressBook::RecoverFromFailedDeletion(bool copyIsOurs) {
+    // A copy that cannot be removed is harmless, the next deletion replaces
+    // it; the error that ended this one is what the user must be told.
+    if (copyIsOurs) files_.Unlink(kTempFileName);
+    // A rename that reported failure may still have happened.
+    if (!store_.IsOpen() || !store_.IsStillNamed()) store_.OpenExisting();
+    ShowCurrentAfterDeletion();
+}
