@@ -188,7 +188,9 @@ TOutcome RunSequence(const std::string& initialFile, const TCommandSource& sourc
         if (!unsettled) {
             origin = after.Apply(command);
         } else if (command.Kind == TCommandKind::New ||
-                   (command.Kind == TCommandKind::Change && after.Current >= 0)) {
+                   (command.Kind == TCommandKind::Change && after.Current >= 0) ||
+                   (command.Kind == TCommandKind::Delete && after.Current >= 0 &&
+                    after.Current < after.Count())) {
             origin = after.Apply(command);
         }
         files.ClearFaults();
@@ -277,7 +279,7 @@ TCommandSource Generated(TCommandGenerator& generator, int length, int faultPerc
                const TBookModel& model, const TWindowState& window) mutable -> std::optional<TCommand> {
         if (given++ == length) return std::nullopt;
         TCommand command = generator.Next(model, window);
-        command.Fault = generator.MaybeFault(faultPercent);
+        command.Fault = generator.MaybeFault(faultPercent, model.Count());
         return command;
     };
 }

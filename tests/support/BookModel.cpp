@@ -28,6 +28,7 @@ const char* NameOf(TCommandKind kind) {
     case TCommandKind::Previous: return "Previous";
     case TCommandKind::New: return "Neu";
     case TCommandKind::Change: return "Ändern";
+    case TCommandKind::Delete: return "Löschen";
     case TCommandKind::SearchStep: return "SearchStep";
     case TCommandKind::EndSearch: return "EndSearch";
     case TCommandKind::Restart: return "Restart";
@@ -71,6 +72,7 @@ std::string Describe(const TCommand& command) {
         line += command.Confirm ? " OK" : " Abbrechen";
         if (command.Confirm) line += Describe(command.Texts);
         break;
+    case TCommandKind::Delete: line += command.Confirm ? " Ja" : " Nein"; break;
     case TCommandKind::SearchStep:
         line += " " + Quoted(command.SearchText) + " field " + std::to_string(IndexOf(command.Field)) +
                 (command.CaseSensitive ? " case-sensitive" : "");
@@ -102,7 +104,8 @@ bool Allows(const TWindowState& window, TCommandKind kind) {
     case TCommandKind::Previous: return !window.SearchOpen && window.Previous;
     case TCommandKind::New:
     case TCommandKind::Restart: return !window.SearchOpen;
-    case TCommandKind::Change: return !window.SearchOpen && window.RecordCommands;
+    case TCommandKind::Change:
+    case TCommandKind::Delete: return !window.SearchOpen && window.RecordCommands;
     case TCommandKind::SearchStep: return window.SearchOpen || window.RecordCommands;
     case TCommandKind::EndSearch: return window.SearchOpen;
     }
@@ -146,6 +149,16 @@ std::vector<int32_t> TBookModel::Apply(const TCommand& command) {
         Records[static_cast<std::size_t>(Current)] = StoredTexts(command.Texts);
         origin[static_cast<std::size_t>(Current)] = -1;
         Shown = command.Texts;
+        break;
+    case TCommandKind::Delete:
+        if (!command.Confirm) break;
+        Records.erase(Records.begin() + Current);
+        origin.pop_back();
+        for (std::size_t i = static_cast<std::size_t>(Current); i < origin.size(); ++i) ++origin[i];
+        StrayBytes = 0;
+        // The record that follows takes the index; after the last, its predecessor.
+        Current = std::max(0, std::min(Current, Count() - 1));
+        Shown = Records.empty() ? TRecordTexts{} : Records[static_cast<std::size_t>(Current)];
         break;
     case TCommandKind::SearchStep:
         SearchOpen = true;
@@ -262,9 +275,9 @@ TCommand TCommandGenerator::Next(const TBookModel& model, const TWindowState& wi
         int Weight;
     };
     const TWeight weights[] = {
-        {TCommandKind::Next, 20},   {TCommandKind::Previous, 15},   {TCommandKind::New, 12},
-        {TCommandKind::Change, 10}, {TCommandKind::SearchStep, 14}, {TCommandKind::EndSearch, 6},
-        {TCommandKind::Restart, 2},
+        {TCommandKind::Next, 20},     {TCommandKind::Previous, 15}, {TCommandKind::New, 12},
+        {TCommandKind::Change, 10},   {TCommandKind::Delete, 8},    {TCommandKind::SearchStep, 14},
+        {TCommandKind::EndSearch, 6}, {TCommandKind::Restart, 2},
     };
     int total = 0;
     for (const TWeight& w : weights) total += Allows(window, w.Kind) ? w.Weight : 0;
@@ -287,6 +300,7 @@ TCommand TCommandGenerator::Next(const TBookModel& model, const TWindowState& wi
                 Text(LayoutOf(kRecordFields[i]).Capacity, kRecordFields[i] == TRecordField::Notizen);
         }
         break;
+    case TCommandKind::Delete: command.Confirm = Below(3) != 0; break;
     case TCommandKind::SearchStep:
         command.Field = kRecordFields[static_cast<std::size_t>(Below(5))];
         command.CaseSensitive = Below(2) == 0;
@@ -303,7 +317,7 @@ TCommand TCommandGenerator::Next(const TBookModel& model, const TWindowState& wi
     return command;
 }
 
-std::optional<TPlannedFault> TCommandGenerator::MaybeFault(int percent) {
+std::optional<TPlannedFault> TCommandGenerator::MaybeFault(int percent, int32_t recordCount) {
     if (Below(100) >= percent) return std::nullopt;
     const TFaultKind kinds[] = {TFaultKind::Eio, TFaultKind::NoSpace, TFaultKind::AccessDenied,
                                 TFaultKind::ShortRead, TFaultKind::ShortWrite};
@@ -315,7 +329,8 @@ std::optional<TPlannedFault> TCommandGenerator::MaybeFault(int percent) {
     case TFaultKind::NoSpace:
     case TFaultKind::AccessDenied: break;
     }
-    if (Below(2) == 0) return TPlannedFault{kind, 1 + Below(16), std::nullopt};
+    // A deletion makes three calls a record and some twenty more: any of them.
+    if (Below(2) == 0) return TPlannedFault{kind, 1 + Below(20 + 3 * recordCount), std::nullopt};
     const TFileCall calls[] = {TFileCall::Open,          TFileCall::PRead,     TFileCall::PWrite,
                                TFileCall::FStat,         TFileCall::Stat,      TFileCall::LStat,
                                TFileCall::Flock,         TFileCall::FDataSync, TFileCall::FSync,

@@ -14,7 +14,7 @@
 #include "store/AddressRecord.h"
 #include "support/FaultyFileServices.h"
 
-enum class TCommandKind { Next, Previous, New, Change, SearchStep, EndSearch, Restart };
+enum class TCommandKind { Next, Previous, New, Change, Delete, SearchStep, EndSearch, Restart };
 
 // A fault for the file services to strike during one command: the n-th call
 // (of one kind, or of any) fails with an errno or moves only half the bytes.
@@ -28,7 +28,7 @@ struct TPlannedFault {
 struct TCommand {
     TCommandKind Kind = TCommandKind::Restart;
     TRecordTexts Texts{};  // typed into the entry dialog
-    bool Confirm = false;  // OK in the entry dialog
+    bool Confirm = false;  // OK in the entry dialog, "Ja" in the deletion's box
     std::string SearchText;
     TRecordField Field = TRecordField::Name;
     bool CaseSensitive = false;
@@ -40,7 +40,7 @@ struct TWindowState {
     bool SearchOpen;
     bool Previous;
     bool Next;
-    bool RecordCommands;  // "Ändern" and "Suchen"
+    bool RecordCommands;  // "Ändern", "Löschen" and "Suchen"
 };
 bool Allows(const TWindowState& window, TCommandKind kind);
 
@@ -93,8 +93,9 @@ public:
     explicit TCommandGenerator(uint32_t seed) : random_(seed) {}
 
     TCommand Next(const TBookModel& model, const TWindowState& window);
-    // A random fault for one command, now and then.
-    std::optional<TPlannedFault> MaybeFault(int percent);
+    // A random fault for one command, now and then, in any of the calls a
+    // command makes on a file of that many records.
+    std::optional<TPlannedFault> MaybeFault(int percent, int32_t recordCount);
     // A small file of valid records, now and then with stray bytes behind.
     std::string InitialFile();
     std::mt19937& Random() { return random_; }

@@ -28,6 +28,10 @@ void TBookSession::Run(const TCommand& command) {
         if (okFailed) throw *okFailed;
         return;
     }
+    case TCommandKind::Delete:
+        view_->ConfirmAnswer = command.Confirm;
+        book_->Delete();
+        return;
     case TCommandKind::SearchStep:
         book_->SearchStep(command.SearchText, command.Field, command.CaseSensitive);
         return;
