@@ -55,7 +55,7 @@ void Mutate(std::string& bytes, std::mt19937& random) {
     }
 }
 
-TEST(BadFiles, SeededMutationsOfValidFilesAreBrowsedSearchedAndChanged) {
+TEST(BadFiles, SeededMutationsOfValidFilesAreBrowsedSearchedDeletedFromAndAddedTo) {
     TTempDirectory directory;
     for (uint32_t seed = 0; seed < kMutatedFiles; ++seed) {
         TCommandGenerator generator(seed);

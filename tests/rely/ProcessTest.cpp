@@ -131,7 +131,7 @@ std::vector<TRecordTexts> TextsInFile(const std::string& bytes) {
 TEST(Processes, ACopyKilledAtAnyMomentLeavesTheFileWhole) {
     std::mt19937 random(20262212);
     long mostDone = 0;
-    for (long round = 0, rounds = EnvironmentNumber("NODRIX_RELY_KILLS", 60); round < rounds; ++round) {
+    for (long round = 0, rounds = EnvironmentNumber("NODRIX_RELY_KILLS", 100); round < rounds; ++round) {
         TTempDirectory directory;
         const uint32_t seed = static_cast<uint32_t>(7000 + round);
         const std::string initialFile = TCommandGenerator(seed).InitialFile();

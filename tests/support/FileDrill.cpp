@@ -26,6 +26,7 @@ public:
             view_.EntryDialog = [&] { ReadWithin(std::make_unique<TAddressRecord>(book_.RecordBuffer())); };
             Guarded([&] { book_.BeginChange(); });
         }
+        if (view_.IsEnabled(TCommandButton::Delete)) Delete();
         view_.EntryDialog = [&] { book_.Commit({"Neu", "", "", "", "a\r\nb"}); };
         if (Guarded([&] { book_.BeginNew(); })) Check();
         return problem_;
@@ -63,12 +64,31 @@ private:
         }
     }
 
-    // The window shows the buffer's record, and its texts lie inside it.
+    // "Nein" changes nothing; "Ja" takes exactly one record away.
+    void Delete() {
+        int32_t count = 0;
+        if (!Guarded([&] { count = book_.RecordCount(); })) return;
+        view_.ConfirmAnswer = false;
+        Guarded([&] { book_.Delete(); });
+        view_.ConfirmAnswer = true;
+        if (!Guarded([&] { book_.Delete(); })) return;
+        Check();
+        int32_t left = 0;
+        if (Guarded([&] { left = book_.RecordCount(); }) && left != count - 1) {
+            Report("a deletion left " + std::to_string(left) + " of " + std::to_string(count) + " records");
+        }
+    }
+
+    // The window shows the buffer's record, whose texts lie inside it, or
+    // nothing when the file holds no record.
     void Check() {
         auto copy = std::make_unique<TAddressRecord>(book_.RecordBuffer());
         const TRecordTexts texts = ReadWithin(std::move(copy));
-        if (view_.ShowCount > 0 && view_.Shown != texts)
-            Report("the window does not show the buffer's record");
+        int32_t count = 0;
+        if (!Guarded([&] { count = book_.RecordCount(); })) return;
+        if (view_.Shown != (count == 0 ? TRecordTexts{} : texts)) {
+            Report("the window does not show the current record");
+        }
     }
 
     TRecordTexts ReadWithin(std::unique_ptr<TAddressRecord> record) {

@@ -1,7 +1,8 @@
 #pragma once
 // Puts whatever "Daten.dat" in the working directory holds through the
 // program's commands, as a user would: start, browse to the end and back,
-// search every field, open "Ändern" and cancel, add a record. No gtest, so
+// search every field, open "Ändern" and cancel, delete a record (answering
+// "Nein", then "Ja"), add a record. No gtest, so
 // that a fuzzer can use it too.
 
 #include <optional>
