@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test fuzz clean
+.PHONY: all deps configure build test run fuzz clean
 
 all: build
 
@@ -30,6 +30,11 @@ fuzz: deps
 	mkdir -p build-fuzz/corpus
 	build-fuzz/fuzz/file_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=10 \
 	    $(CURDIR)/build-fuzz/corpus $(CURDIR)/fuzz/corpus
+
+# Starts the program on the files of the directory make was started in.
+run: deps
+	$(MAKE) build
+	$(abspath $(BUILD_DIR))/nodrix
 
 clean:
 	rm -rf $(BUILD_DIR)

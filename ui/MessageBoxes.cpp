@@ -1,0 +1,68 @@
+#include "MessageBoxes.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+
+namespace {
+
+// A box without a parent that keeps itself centred on its screen: its size
+// is settled only after it has been shown, and may change once more when
+// its layout runs.
+class TCentredMessageBox final : public QMessageBox {
+public:
+    TCentredMessageBox(const QString& caption, QMessageBox::Icon icon, const QString& text) {
+        setWindowTitle(caption);
+        setIcon(icon);
+        setText(text);
+        setTextFormat(Qt::PlainText);
+        setWindowModality(Qt::ApplicationModal);
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        CentreOnScreen();
+    }
+    void resizeEvent(QResizeEvent* event) override {
+        QMessageBox::resizeEvent(event);
+        if (isVisible()) CentreOnScreen();
+    }
+
+private:
+    // A window's position is that of its frame.
+    void CentreOnScreen() {
+        const QSize frame = frameGeometry().size();
+        move(screen()->geometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+    }
+};
+
+}  // namespace
+
+void ShowErrorBox(const QString& message) {
+    TCentredMessageBox box(kApplicationTitle, QMessageBox::Critical, message + QLatin1Char('.'));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+bool AskDeleteConfirmation() {
+    TCentredMessageBox box(QStringLiteral("Bestätigen"), QMessageBox::Question,
+                           QStringLiteral("Diesen Datensatz wirklich löschen?"));
+    // One role for both keeps them in the order they were added, "Ja" left,
+    // whatever order the desktop prefers for yes and no.
+    QPushButton* yes = box.addButton(QStringLiteral("&Ja"), QMessageBox::ActionRole);
+    QPushButton* no = box.addButton(QStringLiteral("&Nein"), QMessageBox::ActionRole);
+    box.setDefaultButton(yes);
+    // Esc and the close box answer no.
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yes;
+}
+
+void ShowNothingFoundNotice() {
+    TCentredMessageBox box(kApplicationTitle, QMessageBox::NoIcon,
+                           QStringLiteral("Keine weiteren Datensätze gefunden"));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The main window, Form1: it shows the current card in five read-only
+// fields, turns the clicks on its seven buttons into commands of the address
+// book, and is the TMainView through which the book changes what it shows.
+// It owns the program's one address book; the dialogs reach it through
+// Book(). The program's start-up lives here too.
+
+#include <QDialog>
+#include <QPoint>
+#include <QSize>
+#include <QWidget>
+#include <array>
+
+#include "book/AddressBook.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QLineEdit;
+class QPushButton;
+
+class TForm1 final : public QWidget, public TMainView {
+    Q_OBJECT
+public:
+    // Works on the files of the working directory. Its creation handler,
+    // FormCreate, runs before the constructor returns.
+    TForm1();
+    explicit TForm1(TFileServices& files);
+
+    TAddressBook& Book() { return book_; }
+    // The dialogs the buttons open, created after this window; null while a
+    // dialog does not exist.
+    void AttachDialogs(QDialog* entry, QDialog* search, QDialog* info);
+
+    void ShowRecord(const TRecordTexts& texts) override;
+    void ClearRecord() override;
+    void SetButtonEnabled(TCommandButton button, bool enabled) override;
+    void RunEntryDialog() override;
+    bool ConfirmDelete() override;
+    void ShowNothingFound() override;
+
+    void FormCreate();
+    void SpeedButton1Click();
+    void SpeedButton2Click();
+    void SpeedButton3Click();
+    void SpeedButton4Click();
+    void SpeedButton5Click();
+    void SpeedButton6Click();
+    void SpeedButton7Click();
+
+    static constexpr QSize kClientSize{377, 271};
+
+private:
+    void CreateControls();
+    void ConnectButtons();
+    QPushButton* Button(TCommandButton button) const;
+
+    TAddressBook book_;
+    std::array<QLineEdit*, 4> edits_{};
+    QPlainTextEdit* memo_ = nullptr;
+    std::array<QPushButton*, 7> speedButtons_{};  // SpeedButton1 to SpeedButton7
+    QDialog* entryDialog_ = nullptr;
+    QDialog* searchDialog_ = nullptr;
+    QDialog* infoDialog_ = nullptr;
+};
+
+// Where the main window's outer frame goes: centred, except near the top of
+// 640 x 480 and 800 x 600 screens.
+QPoint MainWindowPlace(QSize screen, QSize window);
+
+// The whole program: the application, its windows in their order, and the
+// event loop until the main window closes.
+int RunNodrix(int argc, char** argv);

@@ -1,0 +1,16 @@
+#pragma once
+// The program's pictures, drawn here as pixel art: the seven button
+// pictures and the program's icon, a rotary card index. As in the pictures
+// of the program's earlier versions, the colour of a picture's bottom-left
+// pixel stands for "transparent" wherever it occurs.
+
+#include <QIcon>
+#include <QPixmap>
+
+enum class TButtonPicture { Info, New, Change, Delete, Search, Previous, Next };
+
+// The arrows carry a second picture, a grey outline, for their disabled
+// state; the others are greyed by the style.
+QIcon ButtonIcon(TButtonPicture picture);
+// The 32 x 32 icon of the windows and of the application.
+QPixmap ProgramIcon();
