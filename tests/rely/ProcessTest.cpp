@@ -1,17 +1,21 @@
 // Whole processes on one "Daten.dat": two copies started at the same moment,
-// and copies killed at a random moment. The copies are the headless driver
-// book_driver, which runs the address book on the real files.
+// and copies killed at a random moment. Most copies are the headless driver
+// book_driver, which runs the address book on the real files; one test starts
+// the program itself.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "book/AddressBook.h"
@@ -24,6 +28,24 @@ namespace {
 long EnvironmentNumber(const char* name, long fallback) {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0' ? std::strtol(value, nullptr, 10) : fallback;
+}
+
+// The processes that hold a lock on the file, as /proc/locks lists them.
+std::vector<pid_t> LockHolders(const std::string& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return {};
+    const std::string inode = ":" + std::to_string(info.st_ino);
+    std::vector<pid_t> holders;
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access, pid, device;
+        fields >> number >> kind >> mode >> access >> pid >> device;
+        const bool ours = device.size() > inode.size() &&
+                          device.compare(device.size() - inode.size(), inode.size(), inode) == 0;
+        if (kind == "FLOCK" && ours) holders.push_back(static_cast<pid_t>(std::stol(pid)));
+    }
+    return holders;
 }
 
 // A driver process with a pipe to its stdin and one from its stdout.
@@ -109,6 +131,50 @@ TEST(Processes, OfTwoCopiesStartedTogetherExactlyOneHoldsTheFile) {
         second.CloseInput();
         EXPECT_EQ(first.Wait(), 0);
         EXPECT_EQ(second.Wait(), 0);
+        ASSERT_EQ(ReadFileBytes("Daten.dat"), bytes) << "round " << round;
+    }
+}
+
+// The program itself, on the offscreen platform: of two copies started
+// together one holds the lock for as long as it runs, the other goes on
+// running (showing its error box, which the window's tests check) and
+// changes nothing. Qt takes a while to start, so fewer rounds.
+TEST(Processes, OfTwoCopiesOfTheProgramOneHoldsTheFileWhileItRuns) {
+    TTempDirectory directory;
+    WriteNamedRecords({"Anna", "Bernd"});
+    const std::string bytes = ReadFileBytes("Daten.dat");
+    for (long round = 0, rounds = EnvironmentNumber("NODRIX_RELY_PROGRAM_PAIRS", 10); round < rounds;
+         ++round) {
+        pid_t copies[2];
+        for (pid_t& copy : copies) {
+            copy = ::fork();
+            ASSERT_GE(copy, 0);
+            if (copy == 0) {
+                ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+                // Qt's start-up chatter would bury the test's own output.
+                const int nothing = ::open("/dev/null", O_WRONLY);
+                ::dup2(nothing, STDOUT_FILENO);
+                ::dup2(nothing, STDERR_FILENO);
+                ::execl(NODRIX_PATH, NODRIX_PATH, static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+        }
+        std::vector<pid_t> holders;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while ((holders = LockHolders("Daten.dat")).empty() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // Time for the other copy to have tried, too.
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        holders = LockHolders("Daten.dat");
+        ASSERT_EQ(holders.size(), 1u) << "round " << round;
+        EXPECT_TRUE(holders[0] == copies[0] || holders[0] == copies[1]) << "round " << round;
+        for (pid_t copy : copies) {
+            int status = 0;
+            EXPECT_EQ(::waitpid(copy, &status, WNOHANG), 0) << "a copy ended in round " << round;
+            ::kill(copy, SIGKILL);
+            ::waitpid(copy, &status, 0);
+        }
         ASSERT_EQ(ReadFileBytes("Daten.dat"), bytes) << "round " << round;
     }
 }
