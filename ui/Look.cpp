@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLabel>
 #include <QPalette>
+#include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
+#include <algorithm>
 
 namespace {
 
@@ -32,4 +35,15 @@ void ApplyClassicLook(QApplication& application) {
     palette.setColor(QPalette::ToolTipText, Qt::black);
     application.setPalette(palette);
     application.setFont(ClassicFont());
+}
+
+void FitLabel(QLabel& label, QRect place) {
+    place.setWidth(std::max(place.width(), label.sizeHint().width()));
+    label.setGeometry(place);
+}
+
+void CentreOnScreen(QWidget& window) {
+    // A window's position is that of its frame.
+    const QSize frame = window.frameGeometry().size();
+    window.move(window.screen()->geometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
 }

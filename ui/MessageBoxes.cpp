@@ -3,7 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
+
+#include "Look.h"
 
 namespace {
 
@@ -23,18 +24,11 @@ public:
 protected:
     void showEvent(QShowEvent* event) override {
         QMessageBox::showEvent(event);
-        CentreOnScreen();
+        CentreOnScreen(*this);
     }
     void resizeEvent(QResizeEvent* event) override {
         QMessageBox::resizeEvent(event);
-        if (isVisible()) CentreOnScreen();
-    }
-
-private:
-    // A window's position is that of its frame.
-    void CentreOnScreen() {
-        const QSize frame = frameGeometry().size();
-        move(screen()->geometry().center() - QPoint(frame.width() / 2, frame.height() / 2));
+        if (isVisible()) CentreOnScreen(*this);
     }
 };
 

@@ -14,6 +14,7 @@
 #include "HandlerGuard.h"
 #include "Look.h"
 #include "MessageBoxes.h"
+#include "Neu.h"
 #include "Pictures.h"
 #include "Windows1252.h"
 
@@ -78,13 +79,6 @@ QString FieldNameOf(const TFieldControls& field) {
     QString caption = QString::fromUtf8(field.Caption);
     caption.chop(1);
     return caption;
-}
-
-// The table's label sizes fit "MS Sans Serif"; a wider substitute font makes
-// a label grow to the right, as a label that sizes itself to its text does.
-void FitLabel(QLabel& label, QRect place) {
-    place.setWidth(std::max(place.width(), label.sizeHint().width()));
-    label.setGeometry(place);
 }
 
 // Shown only, never typed into: no frame of its own, the window's colour,
@@ -295,7 +289,7 @@ int RunNodrix(int argc, char** argv) {
     TForm1 form1;
     // The dialogs, in this order, each created once for the whole run so that
     // their controls keep their contents from one showing to the next.
-    std::unique_ptr<QDialog> form2;  // the entry dialog, TForm2
+    std::unique_ptr<QDialog> form2 = std::make_unique<TForm2>(form1.Book());
     std::unique_ptr<QDialog> form3;  // the search dialog, TForm3; its FormCreate runs now
     std::unique_ptr<QDialog> form4;  // the info dialog, TForm4
     form1.AttachDialogs(form2.get(), form3.get(), form4.get());

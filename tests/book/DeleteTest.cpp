@@ -240,6 +240,49 @@ long OrdinalOfFirst(TFileCall call, const std::vector<TFileCall>& calls) {
     return std::find(calls.begin(), calls.end(), call) - calls.begin() + 1;
 }
 
+TEST_F(DeleteTest, AnotherCopyCanOpenTheDataFileOnlyBetweenTheRenameAndTheReopen) {
+    const std::vector<TFileCall> calls = CallsOfADeletion(3, 1);
+    const long rename = OrdinalOfFirst(TFileCall::Rename, calls);
+    const long relock = std::find(calls.begin() + rename, calls.end(), TFileCall::Flock) - calls.begin() + 1;
+    WriteNamedRecords({"Anna", "Bernd", "Clara"});
+    TFaultyFileServices files;
+    TAddressBook book(view_, files);
+    StartAt(book, 1);
+    std::vector<long> gotIn;
+    for (long n = 1; n <= static_cast<long>(calls.size()); ++n) {
+        files.RunBeforeNth(n, [n, &gotIn] {
+            TRecordStore otherCopy("Daten.dat");
+            try {
+                otherCopy.OpenExisting();
+                gotIn.push_back(n);
+            } catch (const StoreError& error) {
+                EXPECT_EQ(error.Code(), 32) << n;
+            }
+        });
+    }
+    book.Delete();
+    std::vector<long> window;
+    for (long n = rename + 1; n <= relock; ++n) window.push_back(n);
+    EXPECT_EQ(gotIn, window);
+}
+
+TEST_F(DeleteTest, ACopyWithoutTheDataFileLeavesTheHoldersFilesAlone) {
+    WriteNamedRecords({"Anna", "Bernd"});
+    TRecordStore holder("Daten.dat");
+    holder.OpenExisting();
+    WriteFileBytes("Daten.tmp", "in Arbeit");
+    TAddressBook book(view_);
+    EXPECT_THROW(book.Start(), StoreError);
+    try {
+        book.Delete();
+        FAIL() << "the deletion should fail";
+    } catch (const StoreError& error) {
+        EXPECT_EQ(error.Code(), 103);
+    }
+    EXPECT_EQ(ReadFileBytes("Daten.tmp"), "in Arbeit");
+    EXPECT_EQ(NamesInFile(), (std::vector<std::string>{"Anna", "Bernd"}));
+}
+
 TEST_F(DeleteTest, AnotherCopyThatTakesTheNewFileFirstGetsItWholeAndTheUserIsTold) {
     const long afterRename = OrdinalOfFirst(TFileCall::Rename, CallsOfADeletion(3, 1)) + 1;
     WriteNamedRecords({"Anna", "Bernd", "Clara"});
@@ -282,6 +325,23 @@ TEST_F(DeleteTest, ARenameReportedAsFailedThatStillHappenedLeavesTheBookOnTheNew
     EXPECT_EQ(NamesInFile(), (std::vector<std::string>{"Anna", "Carla"}));
 }
 
+TEST_F(DeleteTest, AFolderThatCannotBeSyncedIsReportedWithTheDeletionDone) {
+    WriteNamedRecords({"Anna", "Bernd"});
+    TFaultyFileServices files;
+    TAddressBook book(view_, files);
+    book.Start();
+    files.FailNth(1, EIO, TFileCall::FSync);
+    try {
+        book.Delete();
+        FAIL() << "the failed sync should be reported";
+    } catch (const StoreError& error) {
+        EXPECT_STREQ(error.what(), "I/O-Fehler 29");
+    }
+    EXPECT_EQ(NamesInFile(), std::vector<std::string>{"Bernd"});
+    EXPECT_EQ(view_.Shown[0], "Bernd");
+    ExpectBookAgreesWithFile(view_, book);
+}
+
 // A deletion in a folder of the given cards, with one fault armed on the
 // file services just before it; afterwards the data file holds all cards
 // or all but the current one, nothing else is left, and the book, the
@@ -319,8 +379,8 @@ struct TFaultRun {
         const int32_t currentAfter = deleted ? std::min(Current, Count - 2) : Current;
         EXPECT_EQ(book.CurrentIndex(), std::max(currentAfter, 0));
         ExpectBookAgreesWithFile(view, book);
-        if (book.RecordCount() == 0) return;
         const int32_t second = book.CurrentIndex();
+        if (second >= book.RecordCount()) return;
         book.Delete();
         EXPECT_TRUE(ReadFileBytes("Daten.dat") == FileOf(Without(RecordsOf(bytes), second)))
             << "second deletion";
@@ -379,7 +439,7 @@ TEST(DeleteCrash, AProcessThatDiesAnywhereInADeletionLeavesTheOldOrTheNewFileWho
 
         const std::vector<TAddressRecord> left = RecordsOf(ReadFileBytes("Daten.dat"));
         const bool deleted = ReadFileBytes("Daten.dat") == FileOf(Without(cards, current));
-        EXPECT_TRUE(deleted || ReadFileBytes("Daten.dat") == FileOf(cards));
+        ASSERT_TRUE(deleted || ReadFileBytes("Daten.dat") == FileOf(cards));
         // The next run starts on that file and its first deletion clears up
         // whatever the dead one left behind.
         TFakeView view;

@@ -240,6 +240,20 @@ TEST_F(RecordStoreTest, AFileWithoutWriteAccessIsRefused) {
     EXPECT_EQ(ErrorOf([&] { store.OpenExisting(); }).first, 5);
 }
 
+TEST_F(RecordStoreTest, AFileReplacedOrRenamedAwayIsNoLongerUnderItsName) {
+    WriteNamedRecords({"Anna"}, "daten.dat");
+    TRecordStore store("Daten.dat");
+    store.OpenExisting();
+    EXPECT_TRUE(store.IsStillNamed());
+    WriteNamedRecords({"Neu"}, "Ersatz");
+    ASSERT_EQ(::rename("Ersatz", "daten.dat"), 0);
+    EXPECT_FALSE(store.IsStillNamed());
+    store.OpenExisting();
+    EXPECT_TRUE(store.IsStillNamed());
+    ASSERT_EQ(::rename("daten.dat", "weg.dat"), 0);
+    EXPECT_FALSE(store.IsStillNamed());
+}
+
 TEST_F(RecordStoreTest, TheLockKeepsOutASecondOpeningInThisProcess) {
     WriteNamedRecords({"Anna"});
     TRecordStore first("Daten.dat");

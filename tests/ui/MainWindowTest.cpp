@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <optional>
 
+#include "ControlPlace.h"
 #include "ModalBox.h"
 #include "support/FaultyFileServices.h"
 #include "support/TempDirectory.h"
@@ -306,20 +307,7 @@ private slots:
         auto* control = form.findChild<QWidget*>(name);
         QVERIFY(control != nullptr);
         QCOMPARE(control->accessibleName(), accessibleName);
-        if (auto* label = qobject_cast<QLabel*>(control)) {
-            QCOMPARE(label->text(), text);
-            // A label whose text is wider in the font at hand grows to the right only.
-            QCOMPARE(label->pos(), place.topLeft());
-            QCOMPARE(label->height(), place.height());
-            QVERIFY(label->width() >= place.width());
-            QVERIFY(label->width() >= label->sizeHint().width());
-            return;
-        }
-        QCOMPARE(control->geometry(), place);
-        if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-            QCOMPARE(button->text(), text);
-            QVERIFY(button->sizeHint().width() <= button->width());
-        }
+        VerifyControlPlace(*control, place, text);
     }
 
     void textsUseTheClassicFont() {
