@@ -152,6 +152,12 @@ TWindowState WindowOf(const TFakeView& view, bool searchOpen) {
             view.IsEnabled(TCommandButton::Change) && view.IsEnabled(TCommandButton::Search)};
 }
 
+// Whether the command may change the file at all.
+bool Writes(const TCommand& command) {
+    const bool entry = command.Kind == TCommandKind::New || command.Kind == TCommandKind::Change;
+    return command.Confirm && (entry || command.Kind == TCommandKind::Delete);
+}
+
 bool IsNavigation(TCommandKind kind) {
     return kind == TCommandKind::Next || kind == TCommandKind::Previous || kind == TCommandKind::Restart;
 }
@@ -212,6 +218,8 @@ TOutcome RunSequence(const std::string& initialFile, const TCommandSource& sourc
             fail(std::string("the message \"") + error->what() + "\" is not the German one");
         } else if (error && !struck && !unsettled) {
             fail(std::string("\"") + error->what() + "\" without a fault");
+        } else if (!error && !Writes(command) && bytes != before) {
+            fail("the file changed, though the command writes nothing");
         } else if (!error) {
             if (auto wrong = FileDisagreement(bytes, after.Records, origin, before, after.StrayBytes)) {
                 fail("the file is not as the command leaves it: " + *wrong);

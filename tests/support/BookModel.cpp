@@ -12,7 +12,9 @@ namespace {
 // Letters that searches find again, capitals to fold, and Windows-1252 umlauts.
 constexpr char kAlphabet[] = "abcdeABCDE xyz\xE4\xC4\xF6\xDF";
 
+// An empty text is found nowhere.
 bool Contains(const std::string& field, const std::string& text, bool caseSensitive) {
+    if (text.empty()) return false;
     auto fold = [&](char c) {
         return !caseSensitive && c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
     };
@@ -247,6 +249,8 @@ std::string TCommandGenerator::Text(std::size_t capacity, bool note) {
 }
 
 std::string TCommandGenerator::SearchText(const TBookModel& model, TRecordField field) {
+    // "Suchen" pressed with the text field left empty.
+    if (Below(20) == 0) return "";
     std::string text;
     if (Below(4) != 0 && !model.Records.empty()) {
         const std::string& source =
