@@ -22,13 +22,15 @@ test: deps
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
 # The file fuzzer, built with clang in its own folder, run for FUZZ_SECONDS;
-# what it finds new goes to build-fuzz/corpus, the seeds stay in fuzz/corpus.
+# what it finds new goes to build-fuzz/corpus, the seeds stay in fuzz/corpus,
+# and a file that breaks the program to build-fuzz/crash-*.
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DNODRIX_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
 	mkdir -p build-fuzz/corpus
 	build-fuzz/fuzz/file_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=10 \
+	    -artifact_prefix=$(CURDIR)/build-fuzz/ \
 	    $(CURDIR)/build-fuzz/corpus $(CURDIR)/fuzz/corpus
 
 # Starts the program on the files of the directory make was started in.
