@@ -51,6 +51,8 @@ private:
     void SetArrows(int32_t count);
     // Writes a card's earlier bytes back after a failed overwrite, if it can.
     void PutBack(int32_t index, const TAddressRecord& record);
+    // Cuts the file back to its length before a failed write where no card was.
+    void CutBack(off_t length);
     void ShowCurrentAfterDeletion();
     void RecoverFromFailedDeletion(bool swapped);
 

@@ -27,17 +27,23 @@ void TAddressBook::Commit(const TRecordTexts& texts) {
     const bool appending = entryMode_ == TEntryMode::New;
     const int32_t target = appending ? store_.RecordCount() : currentIndex_;
     // A write that fails halfway through a card leaves it torn on the disk:
-    // the card's bytes as they are there now are kept to be put back.
+    // the card's bytes as they are there now are kept to be put back. Where
+    // no card is yet, the file's length is kept instead, since half a card
+    // written past the end, after a gap, would make the bytes before it count
+    // as a card.
     std::optional<TAddressRecord> previous;
+    off_t lengthBefore = 0;
     if (!appending && target < store_.RecordCount()) {
         store_.Seek(target);
         store_.ReadNext(previous.emplace());
+    } else {
+        lengthBefore = store_.ByteSize();
     }
     store_.Seek(target);
     try {
         store_.WriteNext(recordBuffer_);
     } catch (const StoreError&) {
-        if (previous) PutBack(target, *previous);
+        previous ? PutBack(target, *previous) : CutBack(lengthBefore);
         throw;
     }
     const int32_t count = store_.RecordCount();
@@ -51,11 +57,20 @@ void TAddressBook::Commit(const TRecordTexts& texts) {
     store_.Flush();
 }
 
+// Both undo a failed write as far as the disk lets them: the error the user
+// is told is the first one.
 void TAddressBook::PutBack(int32_t index, const TAddressRecord& record) {
-    // As far as the disk lets us: the error the user is told is the first one.
     try {
         store_.Seek(index);
         store_.WriteNext(record);
+        store_.Flush();
+    } catch (const StoreError&) {
+    }
+}
+
+void TAddressBook::CutBack(off_t length) {
+    try {
+        store_.Truncate(length);
         store_.Flush();
     } catch (const StoreError&) {
     }

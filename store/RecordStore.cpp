@@ -200,6 +200,18 @@ void TRecordStore::Flush() {
     }
 }
 
+off_t TRecordStore::ByteSize() const {
+    RequireOpen(StoreCode::NotOpen);
+    return FileSize();
+}
+
+void TRecordStore::Truncate(off_t length) {
+    RequireOpen(StoreCode::AccessDenied);
+    if (RetryOnInterrupt([&] { return files_.FTruncate(fd_, length); }) != 0) {
+        Fail(errno, TFileAccess::Write);
+    }
+}
+
 mode_t TRecordStore::Permissions() const {
     RequireOpen(StoreCode::NotOpen);
     struct stat info {};

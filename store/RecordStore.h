@@ -40,6 +40,9 @@ public:
 
     // Waits until what was written is on the disk.
     void Flush();
+    // The file's length in bytes, and cutting it back to a length it had.
+    off_t ByteSize() const;
+    void Truncate(off_t length);
     // The permission bits of the open file.
     mode_t Permissions() const;
     // Whether the name under which the file was opened still leads to it.

@@ -163,4 +163,42 @@ TEST_F(EntryTest, AFailedOverwritePutsTheOldRecordBack) {
     }
 }
 
+// Found by a random sequence: a failed fstat in "Next" leaves the next arrow
+// on, so the index walks past the file's end; "Ändern" then writes there, and
+// a write cut short must not turn the bytes before it into a new card. A
+// failed write where no card was leaves the file at its old length.
+TEST_F(EntryTest, AFailedWritePastTheEndAddsNoRecord) {
+    WriteFileBytes("Daten.dat", FileOf({NamedRecord("Anna"), NamedRecord("Bernd")}) + std::string(36, 'Z'));
+    const std::string bytes = ReadFileBytes("Daten.dat");
+    TFaultyFileServices files;
+    TAddressBook book(view_, files);
+    book.Start();
+    files.FailNth(1, ENOSPC);
+    EXPECT_THROW(book.Next(), StoreError);
+    files.ClearFaults();
+    EXPECT_THROW(book.Next(), StoreError);
+    EXPECT_THROW(book.Next(), StoreError);
+    ASSERT_EQ(book.CurrentIndex(), 3);
+    files.ShortenNth(1, TFileCall::PWrite);
+    view_.EntryDialog = [&] { EXPECT_THROW(book.Commit(kTyped), StoreError); };
+    book.BeginChange();
+    EXPECT_EQ(ReadFileBytes("Daten.dat"), bytes);
+    EXPECT_EQ(book.RecordCount(), 2);
+}
+
+// The stray bytes behind the last card mean nothing; their number stays.
+TEST_F(EntryTest, AFailedNewRecordLeavesTheFileAtItsLength) {
+    const std::string records = FileOf({NamedRecord("Anna")});
+    WriteFileBytes("Daten.dat", records + std::string(100, 'Z'));
+    TFaultyFileServices files;
+    TAddressBook book(view_, files);
+    book.Start();
+    files.ShortenNth(1, TFileCall::PWrite);
+    view_.EntryDialog = [&] { EXPECT_THROW(book.Commit(kTyped), StoreError); };
+    book.BeginNew();
+    const std::string bytes = ReadFileBytes("Daten.dat");
+    EXPECT_EQ(bytes.size(), records.size() + 100);
+    EXPECT_EQ(bytes.substr(0, records.size()), records);
+}
+
 }  // namespace

@@ -68,16 +68,16 @@ bool Struck(const std::vector<TFileCall>& calls, std::size_t from, const TPlanne
 std::optional<std::string> FileDisagreement(const std::string& bytes,
                                             const std::vector<TRecordTexts>& records,
                                             const std::vector<int32_t>& origin, const std::string& old,
-                                            std::optional<std::size_t> strayBytes) {
+                                            const std::optional<std::string>& strayBytes) {
     const std::vector<TAddressRecord> inFile = RecordsOf(bytes);
     const std::vector<TAddressRecord> before = RecordsOf(old);
     if (inFile.size() != records.size()) {
         return "the file holds " + std::to_string(inFile.size()) + " records, not " +
                std::to_string(records.size());
     }
-    if (strayBytes && bytes.size() % kRecordSize != *strayBytes) {
+    if (strayBytes && bytes.size() % kRecordSize != strayBytes->size()) {
         return "the file has " + std::to_string(bytes.size() % kRecordSize) + " stray bytes, not " +
-               std::to_string(*strayBytes);
+               std::to_string(strayBytes->size());
     }
     for (std::size_t i = 0; i < records.size(); ++i) {
         if (TextsOf(inFile[i]) != records[i]) {
@@ -198,6 +198,9 @@ TOutcome RunSequence(const std::string& initialFile, const TCommandSource& sourc
                    (command.Kind == TCommandKind::Delete && after.Current >= 0 &&
                     after.Current < after.Count())) {
             origin = after.Apply(command);
+        } else if (command.Kind == TCommandKind::Delete && command.Confirm) {
+            // No record at the index: the file is written anew without one dropped.
+            after.StrayBytes.clear();
         }
         files.ClearFaults();
         const std::size_t firstCall = files.Calls().size();
@@ -230,7 +233,9 @@ TOutcome RunSequence(const std::string& initialFile, const TCommandSource& sourc
             const auto asBefore =
                 FileDisagreement(bytes, model.Records, Unmoved(model.Records.size()), before, std::nullopt);
             const auto asAfter = FileDisagreement(bytes, after.Records, origin, before, std::nullopt);
-            if (asBefore && asAfter) fail("the file is neither as before nor as after: " + *asBefore);
+            if (asBefore && asAfter) {
+                fail("the file is neither as before (" + *asBefore + ") nor as after (" + *asAfter + ")");
+            }
         }
         if (outcome.Failure) break;
         if (command.Kind == TCommandKind::SearchStep) model.SearchOpen = true;

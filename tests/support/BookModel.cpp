@@ -135,18 +135,21 @@ std::vector<int32_t> TBookModel::Apply(const TCommand& command) {
         if (!command.Confirm) break;
         Records.push_back(StoredTexts(command.Texts));
         origin.push_back(-1);
-        StrayBytes = 0;
+        StrayBytes.clear();
         Current = Count() - 1;
         Shown = command.Texts;
         break;
     case TCommandKind::Change:
         if (!command.Confirm) break;
         // Off the end, as CurrentIndex may be after a failure, the write
-        // grows the file; a gap between reads as empty records.
+        // grows the file; a gap between holds the stray bytes, then zeros.
         if (Current >= Count()) {
+            TAddressRecord gap{};
+            std::copy(StrayBytes.begin(), StrayBytes.end(), gap.Bytes);
+            Records.push_back(TextsOf(gap));
             Records.resize(static_cast<std::size_t>(Current) + 1);
             origin.resize(Records.size(), -1);
-            StrayBytes = 0;
+            StrayBytes.clear();
         }
         Records[static_cast<std::size_t>(Current)] = StoredTexts(command.Texts);
         origin[static_cast<std::size_t>(Current)] = -1;
@@ -157,7 +160,7 @@ std::vector<int32_t> TBookModel::Apply(const TCommand& command) {
         Records.erase(Records.begin() + Current);
         origin.pop_back();
         for (std::size_t i = static_cast<std::size_t>(Current); i < origin.size(); ++i) ++origin[i];
-        StrayBytes = 0;
+        StrayBytes.clear();
         // The record that follows takes the index; after the last, its predecessor.
         Current = std::max(0, std::min(Current, Count() - 1));
         Shown = Records.empty() ? TRecordTexts{} : Records[static_cast<std::size_t>(Current)];
@@ -215,7 +218,7 @@ void TBookModel::Restart() {
 TBookModel ModelOfFile(const std::string& bytes) {
     TBookModel model;
     for (const TAddressRecord& record : RecordsOf(bytes)) model.Records.push_back(TextsOf(record));
-    model.StrayBytes = bytes.size() % kRecordSize;
+    model.StrayBytes = bytes.substr(bytes.size() - bytes.size() % kRecordSize);
     model.Restart();
     return model;
 }

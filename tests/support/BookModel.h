@@ -54,7 +54,7 @@ TRecordTexts StoredTexts(const TRecordTexts& typed);
 
 struct TBookModel {
     std::vector<TRecordTexts> Records;
-    std::size_t StrayBytes = 0;  // of an incomplete record behind the last
+    std::string StrayBytes;  // of an incomplete record behind the last
     int32_t Current = 0;
     TRecordTexts Shown{};
     bool SearchOpen = false;
