@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run bench clean
+.PHONY: all deps configure build test run bench fuzz clean
 
 all: build
 
@@ -30,6 +30,18 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DNODRIX_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target nodrix_bench
 	$(BENCH_BUILD_DIR)/bench/nodrix_bench $(BENCH_FLAGS)
+
+# The file fuzzer, built with clang in its own folder, run for FUZZ_SECONDS;
+# what it finds new goes to build-fuzz/corpus, the seeds stay in fuzz/corpus,
+# and a file that breaks the program to build-fuzz/crash-*.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DNODRIX_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS)
+	mkdir -p build-fuzz/corpus
+	build-fuzz/fuzz/file_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=10 \
+	    -artifact_prefix=$(CURDIR)/build-fuzz/ \
+	    $(CURDIR)/build-fuzz/corpus $(CURDIR)/fuzz/corpus
 
 # Starts the program on the files of the directory make was started in.
 run: deps

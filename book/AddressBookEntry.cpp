@@ -1,6 +1,8 @@
 // "Neu" and "Ändern": choosing the mode, filling the entry dialog, storing
 // what the user confirmed.
 
+#include <optional>
+
 #include "AddressBook.h"
 
 void TAddressBook::BeginNew() {
@@ -23,8 +25,27 @@ void TAddressBook::Commit(const TRecordTexts& texts) {
     for (std::size_t i = 0; i < kRecordFields.size(); ++i) recordBuffer_.SetText(kRecordFields[i], texts[i]);
     view_.ShowRecord(texts);
     const bool appending = entryMode_ == TEntryMode::New;
-    store_.Seek(appending ? store_.RecordCount() : currentIndex_);
-    store_.WriteNext(recordBuffer_);
+    const int32_t target = appending ? store_.RecordCount() : currentIndex_;
+    // A write that fails halfway through a card leaves it torn on the disk:
+    // the card's bytes as they are there now are kept to be put back. Where
+    // no card is yet, the file's length is kept instead, since half a card
+    // written past the end, after a gap, would make the bytes before it count
+    // as a card.
+    std::optional<TAddressRecord> previous;
+    off_t lengthBefore = 0;
+    if (!appending && target < store_.RecordCount()) {
+        store_.Seek(target);
+        store_.ReadNext(previous.emplace());
+    } else {
+        lengthBefore = store_.ByteSize();
+    }
+    store_.Seek(target);
+    try {
+        store_.WriteNext(recordBuffer_);
+    } catch (const StoreError&) {
+        previous ? PutBack(target, *previous) : CutBack(lengthBefore);
+        throw;
+    }
     const int32_t count = store_.RecordCount();
     if (appending) currentIndex_ = count - 1;
     if (count > 1) {
@@ -34,4 +55,23 @@ void TAddressBook::Commit(const TRecordTexts& texts) {
     }
     // The confirmed record must be on the disk when the dialog closes.
     store_.Flush();
+}
+
+// Both undo a failed write as far as the disk lets them: the error the user
+// is told is the first one.
+void TAddressBook::PutBack(int32_t index, const TAddressRecord& record) {
+    try {
+        store_.Seek(index);
+        store_.WriteNext(record);
+        store_.Flush();
+    } catch (const StoreError&) {
+    }
+}
+
+void TAddressBook::CutBack(off_t length) {
+    try {
+        store_.Truncate(length);
+        store_.Flush();
+    } catch (const StoreError&) {
+    }
 }

@@ -47,7 +47,12 @@ std::string ResolveFileName(TFileServices& files, const std::string& name) {
     const std::string directory = DirectoryOf(name);
     const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
     std::vector<std::string> entries;
-    if (files.ListDirectory(directory, entries) != 0) return name;
+    // Unlisted, the name would pass for absent, and a caller could create
+    // the file anew over the one that is there.
+    if (files.ListDirectory(directory, entries) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return name;
+        Fail(errno, TFileAccess::Other);
+    }
     std::sort(entries.begin(), entries.end());
     for (const std::string& entry : entries) {
         if (EqualIgnoringAsciiCase(entry, base)) {
@@ -79,7 +84,11 @@ TRecordStore::~TRecordStore() {
 
 bool TRecordStore::Exists(const std::string& name) const {
     struct stat info {};
-    return files_.Stat(ResolveFileName(files_, name), info) == 0 && S_ISREG(info.st_mode);
+    if (files_.Stat(ResolveFileName(files_, name), info) == 0) return S_ISREG(info.st_mode);
+    // Only a missing name means no file; any other failure passed off as
+    // "none" would have the caller empty the records by creating it anew.
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    Fail(errno, TFileAccess::Other);
 }
 
 void TRecordStore::Open(int flags, mode_t mode, const std::string& name, TLocking locking) {

@@ -23,7 +23,8 @@ public:
     TRecordStore(const TRecordStore&) = delete;
     TRecordStore& operator=(const TRecordStore&) = delete;
 
-    // A plain file of that name exists, its letter case aside.
+    // A plain file of that name exists, its letter case aside. Raises when
+    // the system cannot tell, rather than answer that there is none.
     bool Exists(const std::string& name) const;
     void OpenExisting();
     // Opens the existing file for reading only and takes no lock, so that it
@@ -75,7 +76,7 @@ private:
 
 // The directory entry that a name means: the exact spelling when it exists,
 // otherwise the first entry (in byte order) equal to it ignoring ASCII case,
-// otherwise the name as given.
+// otherwise the name as given. Raises when the directory cannot be listed.
 std::string ResolveFileName(TFileServices& files, const std::string& name);
 
 // Waits until the directory holding the file has its entries on the disk, so

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <optional>
 
 #include "book/AddressBook.h"
@@ -122,6 +123,82 @@ TEST_F(EntryTest, AFailedWriteLeavesTheFileAndTheIndexButRecomputesButtons) {
     EXPECT_EQ(book.CurrentIndex(), 0);
     EXPECT_EQ(book.RecordCount(), 2);
     ExpectButtonRules(view_, book);
+}
+
+// An overwrite cut short must not leave half a card: the old one is put back.
+TEST_F(EntryTest, AFailedOverwritePutsTheOldRecordBack) {
+    struct TCase {
+        const char* Label;
+        std::function<void(TFaultyFileServices&)> Arm;
+    };
+    const TCase table[] = {
+        {"short write", [](auto& f) { f.ShortenNth(1, TFileCall::PWrite); }},
+        {"ENOSPC", [](auto& f) { f.FailNth(1, ENOSPC, TFileCall::PWrite); }},
+        {"EIO", [](auto& f) { f.FailNth(1, EIO, TFileCall::PWrite); }},
+    };
+    for (const TCase& c : table) {
+        WriteFileBytes("Daten.dat", FileOf({NamedRecord("Anna"), MakeRecord(kTyped)}));
+        const std::string bytes = ReadFileBytes("Daten.dat");
+        TFaultyFileServices files;
+        TFakeView view;
+        TAddressBook book(view, files);
+        book.Start();
+        book.Next();
+        c.Arm(files);
+        std::optional<int> code;
+        view.EntryDialog = [&] {
+            try {
+                book.Commit({std::string(50, 'X'), std::string(100, 'Y'), "", "", std::string(255, 'Z')});
+            } catch (const StoreError& error) {
+                code = error.Code();
+            }
+        };
+        book.BeginChange();
+        EXPECT_TRUE(code) << c.Label;
+        EXPECT_EQ(ReadFileBytes("Daten.dat"), bytes) << c.Label;
+        book.Previous();
+        book.Next();
+        EXPECT_EQ(view.Shown, kTyped) << c.Label;
+        ExpectShowsCurrent(view, book);
+    }
+}
+
+// Found by a random sequence: a failed fstat in "Next" leaves the next arrow
+// on, so the index walks past the file's end; "Ändern" then writes there, and
+// a write cut short must not turn the bytes before it into a new card. A
+// failed write where no card was leaves the file at its old length.
+TEST_F(EntryTest, AFailedWritePastTheEndAddsNoRecord) {
+    WriteFileBytes("Daten.dat", FileOf({NamedRecord("Anna"), NamedRecord("Bernd")}) + std::string(36, 'Z'));
+    const std::string bytes = ReadFileBytes("Daten.dat");
+    TFaultyFileServices files;
+    TAddressBook book(view_, files);
+    book.Start();
+    files.FailNth(1, ENOSPC);
+    EXPECT_THROW(book.Next(), StoreError);
+    files.ClearFaults();
+    EXPECT_THROW(book.Next(), StoreError);
+    EXPECT_THROW(book.Next(), StoreError);
+    ASSERT_EQ(book.CurrentIndex(), 3);
+    files.ShortenNth(1, TFileCall::PWrite);
+    view_.EntryDialog = [&] { EXPECT_THROW(book.Commit(kTyped), StoreError); };
+    book.BeginChange();
+    EXPECT_EQ(ReadFileBytes("Daten.dat"), bytes);
+    EXPECT_EQ(book.RecordCount(), 2);
+}
+
+// The stray bytes behind the last card mean nothing; their number stays.
+TEST_F(EntryTest, AFailedNewRecordLeavesTheFileAtItsLength) {
+    const std::string records = FileOf({NamedRecord("Anna")});
+    WriteFileBytes("Daten.dat", records + std::string(100, 'Z'));
+    TFaultyFileServices files;
+    TAddressBook book(view_, files);
+    book.Start();
+    files.ShortenNth(1, TFileCall::PWrite);
+    view_.EntryDialog = [&] { EXPECT_THROW(book.Commit(kTyped), StoreError); };
+    book.BeginNew();
+    const std::string bytes = ReadFileBytes("Daten.dat");
+    EXPECT_EQ(bytes.size(), records.size() + 100);
+    EXPECT_EQ(bytes.substr(0, records.size()), records);
 }
 
 }  // namespace

@@ -104,6 +104,24 @@ TEST_F(NavigationTest, AFileHeldByAnotherCopyEndsStartAndLaterCommandsFail) {
     }
 }
 
+// A start that is not told whether "Daten.dat" is there must not create it
+// anew over its records.
+TEST_F(NavigationTest, AStartThatCannotLookForTheFileKeepsIt) {
+    WriteNamedRecords({"Anna", "Bernd"});
+    const std::string bytes = ReadFileBytes("Daten.dat");
+    for (TFileCall call : {TFileCall::Stat, TFileCall::ListDirectory, TFileCall::LStat}) {
+        TFaultyFileServices files;
+        files.FailNth(1, EIO, call);
+        TFakeView view;
+        TAddressBook book(view, files);
+        try {
+            book.Start();
+        } catch (const StoreError&) {
+        }
+        EXPECT_EQ(ReadFileBytes("Daten.dat"), bytes) << NameOf(call);
+    }
+}
+
 TEST_F(NavigationTest, AFailedReadEndsNextAfterTheIndexAndArrowsMoved) {
     WriteNamedRecords({"Anna", "Bernd"});
     TFaultyFileServices files;

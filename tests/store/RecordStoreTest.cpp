@@ -96,6 +96,17 @@ TEST_F(RecordStoreTest, AppendCoversStrayBytes) {
     EXPECT_EQ(ReadFileBytes("Daten.dat"), std::string(510, 's') + FileOf({written}));
 }
 
+TEST_F(RecordStoreTest, CutsTheFileBackToALength) {
+    WriteFileBytes("Daten.dat", std::string(1100, 's'));
+    TRecordStore store("Daten.dat");
+    store.OpenExisting();
+    EXPECT_EQ(store.ByteSize(), 1100);
+    store.Truncate(600);
+    EXPECT_EQ(store.ByteSize(), 600);
+    EXPECT_EQ(store.RecordCount(), 1);
+    EXPECT_EQ(ReadFileBytes("Daten.dat"), std::string(600, 's'));
+}
+
 TEST_F(RecordStoreTest, ReadsAndOverwritesAtThePosition) {
     WriteNamedRecords({"Anna", "Bernd", "Clara"});
     TRecordStore store("Daten.dat");
@@ -173,12 +184,15 @@ TEST_F(RecordStoreTest, AStoreThatIsNotOpenRefusesEveryOperation) {
         {"AtEnd", [&] { store.AtEnd(); }},
         {"Close", [&] { store.Close(); }},
         {"Flush", [&] { store.Flush(); }},
+        {"ByteSize", [&] { store.ByteSize(); }},
     };
     for (const auto& [name, operation] : operations) {
         EXPECT_EQ(ErrorOf(operation), std::make_pair(103, std::string("I/O-Fehler 103"))) << name;
     }
-    EXPECT_EQ(ErrorOf([&] { store.WriteNext(record); }),
-              std::make_pair(5, std::string("Dateizugriff verweigert")));
+    for (const auto& write : {std::function<void()>([&] { store.WriteNext(record); }),
+                              std::function<void()>([&] { store.Truncate(0); })}) {
+        EXPECT_EQ(ErrorOf(write), std::make_pair(5, std::string("Dateizugriff verweigert")));
+    }
     EXPECT_EQ(ErrorOf([&] { store.OpenExisting(); }), std::make_pair(2, std::string("Datei nicht gefunden")));
     EXPECT_EQ(ErrorOf([&] { store.RecordCount(); }).first, 103);
 }
@@ -217,6 +231,19 @@ TEST_F(RecordStoreTest, OnlyPlainFilesOpenAndNothingHangs) {
     EXPECT_EQ(ErrorOf([&] { store.OpenExisting(); }).first, 5);
     EXPECT_EQ(ErrorOf([&] { store.CreateEmpty(); }).first, 5);
     EXPECT_FALSE(store.IsOpen());
+}
+
+TEST_F(RecordStoreTest, ExistsRaisesRatherThanGuessWhenTheSystemCannotTell) {
+    WriteNamedRecords({"Anna"});
+    for (TFileCall call : {TFileCall::Stat, TFileCall::ListDirectory}) {
+        TFaultyFileServices files;
+        files.FailNth(1, EIO, call);
+        TRecordStore store("Daten.dat", files);
+        EXPECT_NE(ErrorOf([&] { (void)store.Exists("daten.dat"); }).first, 0) << NameOf(call);
+    }
+    TRecordStore store("Daten.dat");
+    EXPECT_FALSE(store.Exists("fehlt.dat"));
+    EXPECT_FALSE(store.Exists("fehlt/Daten.dat"));
 }
 
 TEST_F(RecordStoreTest, AFileWithoutWriteAccessIsRefused) {
