@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -34,16 +36,18 @@ long EnvironmentNumber(const char* name, long fallback) {
 std::vector<pid_t> LockHolders(const std::string& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) return {};
-    const std::string inode = ":" + std::to_string(info.st_ino);
+    // The kernel names a locked file as "major:minor:inode", the device in hex;
+    // an inode number alone may also belong to a file on another device.
+    char name[64];
+    std::snprintf(name, sizeof name, "%02x:%02x:%llu", ::major(info.st_dev), ::minor(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
     std::vector<pid_t> holders;
     std::ifstream locks("/proc/locks");
     for (std::string line; std::getline(locks, line);) {
         std::istringstream fields(line);
-        std::string number, kind, mode, access, pid, device;
-        fields >> number >> kind >> mode >> access >> pid >> device;
-        const bool ours = device.size() > inode.size() &&
-                          device.compare(device.size() - inode.size(), inode.size(), inode) == 0;
-        if (kind == "FLOCK" && ours) holders.push_back(static_cast<pid_t>(std::stol(pid)));
+        std::string number, kind, mode, access, pid, file;
+        fields >> number >> kind >> mode >> access >> pid >> file;
+        if (kind == "FLOCK" && file == name) holders.push_back(static_cast<pid_t>(std::stol(pid)));
     }
     return holders;
 }
@@ -167,14 +171,14 @@ TEST(Processes, OfTwoCopiesOfTheProgramOneHoldsTheFileWhileItRuns) {
         // Time for the other copy to have tried, too.
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         holders = LockHolders("Daten.dat");
-        ASSERT_EQ(holders.size(), 1u) << "round " << round;
-        EXPECT_TRUE(holders[0] == copies[0] || holders[0] == copies[1]) << "round " << round;
         for (pid_t copy : copies) {
             int status = 0;
             EXPECT_EQ(::waitpid(copy, &status, WNOHANG), 0) << "a copy ended in round " << round;
             ::kill(copy, SIGKILL);
             ::waitpid(copy, &status, 0);
         }
+        ASSERT_EQ(holders.size(), 1u) << "round " << round;
+        EXPECT_TRUE(holders[0] == copies[0] || holders[0] == copies[1]) << "round " << round;
         ASSERT_EQ(ReadFileBytes("Daten.dat"), bytes) << "round " << round;
     }
 }
