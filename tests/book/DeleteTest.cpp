@@ -342,6 +342,38 @@ TEST_F(DeleteTest, AFolderThatCannotBeSyncedIsReportedWithTheDeletionDone) {
     ExpectBookAgreesWithFile(view_, book);
 }
 
+// Failed reads in "Next" can leave the index on or past the file's end, while
+// the window still shows the last card. No card lies there to delete: the
+// user is told so, nothing is deleted, and the last card is current again.
+TEST_F(DeleteTest, AnIndexWithoutARecordDeletesNothingAndSaysSo) {
+    for (int stepsPastTheEnd : {1, 2}) {
+        SCOPED_TRACE(std::to_string(stepsPastTheEnd) + " past the end");
+        TTempDirectory directory;
+        WriteNamedRecords({"Anna", "Bernd"});
+        const std::string bytes = ReadFileBytes("Daten.dat");
+        TFakeView view;
+        TFaultyFileServices files;
+        TAddressBook book(view, files);
+        book.Start();
+        files.FailNth(1, EIO, TFileCall::FStat);
+        EXPECT_THROW(book.Next(), StoreError);
+        files.ClearFaults();
+        for (int step = 0; step < stepsPastTheEnd; ++step) EXPECT_THROW(book.Next(), StoreError);
+        ASSERT_EQ(book.CurrentIndex(), 1 + stepsPastTheEnd);
+        try {
+            book.Delete();
+            FAIL() << "a deletion of no record should be reported";
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.Code(), 100);
+        }
+        EXPECT_EQ(ReadFileBytes("Daten.dat"), bytes);
+        EXPECT_FALSE(FileExists("Daten.tmp"));
+        EXPECT_EQ(book.CurrentIndex(), 1);
+        EXPECT_EQ(view.Shown[0], "Bernd");
+        ExpectBookAgreesWithFile(view, book);
+    }
+}
+
 // A deletion in a folder of the given cards, with one fault armed on the
 // file services just before it; afterwards the data file holds all cards
 // or all but the current one, nothing else is left, and the book, the
