@@ -18,6 +18,10 @@ namespace {
 void WriteCopyWithout(TRecordStore& data, int32_t skipped, TFileServices& files) {
     const mode_t permissions = data.Permissions();
     const int32_t count = data.RecordCount();
+    // After failed reads the index can lie outside the records: a copy of
+    // them all would pass for a deletion, though none took place.
+    if (skipped < 0) throw StoreError(StoreCode::SeekOutOfRange);
+    if (skipped >= count) throw StoreError(StoreCode::ReadPastEnd);
     // Whatever the name holds, a left-over file or a link, goes; a link is
     // never followed, so the copy cannot land in another file.
     if (files.Unlink(TAddressBook::kTempFileName) != 0 && errno != ENOENT) FailChange(errno);

@@ -342,6 +342,66 @@ TEST_F(DeleteTest, AFolderThatCannotBeSyncedIsReportedWithTheDeletionDone) {
     ExpectBookAgreesWithFile(view_, book);
 }
 
+// Failed reads can leave the index outside the records while the window
+// still shows a card: past the end after "Next", before the start after a
+// deletion whose card could not be shown, then "Previous". No card lies
+// there to delete: the user is told so, nothing is deleted, and the card
+// nearest the index is current again.
+TEST_F(DeleteTest, AnIndexWithoutARecordDeletesNothingAndSaysSo) {
+    struct TCase {
+        const char* Label;
+        std::function<void(TAddressBook&, TFaultyFileServices&)> Stray;
+        int32_t StrayIndex;
+        int Code;
+        int32_t CurrentAfter;
+    };
+    auto pastTheEnd = [](int steps) {
+        return [steps](TAddressBook& book, TFaultyFileServices& files) {
+            files.FailNth(1, EIO, TFileCall::FStat);
+            EXPECT_THROW(book.Next(), StoreError);
+            files.ClearFaults();
+            for (int step = 0; step < steps; ++step) EXPECT_THROW(book.Next(), StoreError);
+        };
+    };
+    const TCase table[] = {
+        {"on the end", pastTheEnd(1), 2, 100, 1},
+        {"past the end", pastTheEnd(2), 3, 100, 1},
+        {"before the start",
+         [](TAddressBook& book, TFaultyFileServices& files) {
+             book.Next();
+             // The deletion's copy reads one card; showing the next fails twice.
+             files.FailNth(2, EIO, TFileCall::PRead);
+             files.FailNth(3, EIO, TFileCall::PRead);
+             EXPECT_THROW(book.Delete(), StoreError);
+             files.ClearFaults();
+             EXPECT_THROW(book.Previous(), StoreError);
+         },
+         -1, 131, 0},
+    };
+    for (const TCase& c : table) {
+        SCOPED_TRACE(c.Label);
+        TTempDirectory directory;
+        WriteNamedRecords({"Anna", "Bernd"});
+        TFakeView view;
+        TFaultyFileServices files;
+        TAddressBook book(view, files);
+        book.Start();
+        c.Stray(book, files);
+        ASSERT_EQ(book.CurrentIndex(), c.StrayIndex);
+        const std::string bytes = ReadFileBytes("Daten.dat");
+        try {
+            book.Delete();
+            ADD_FAILURE() << "a deletion of no record should be reported";
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.Code(), c.Code);
+        }
+        EXPECT_EQ(ReadFileBytes("Daten.dat"), bytes);
+        EXPECT_FALSE(FileExists("Daten.tmp"));
+        EXPECT_EQ(book.CurrentIndex(), c.CurrentAfter);
+        ExpectBookAgreesWithFile(view, book);
+    }
+}
+
 // A deletion in a folder of the given cards, with one fault armed on the
 // file services just before it; afterwards the data file holds all cards
 // or all but the current one, nothing else is left, and the book, the

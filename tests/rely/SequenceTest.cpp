@@ -198,9 +198,6 @@ TOutcome RunSequence(const std::string& initialFile, const TCommandSource& sourc
                    (command.Kind == TCommandKind::Delete && after.Current >= 0 &&
                     after.Current < after.Count())) {
             origin = after.Apply(command);
-        } else if (command.Kind == TCommandKind::Delete && command.Confirm) {
-            // No record at the index: the file is written anew without one dropped.
-            after.StrayBytes.clear();
         }
         files.ClearFaults();
         const std::size_t firstCall = files.Calls().size();
