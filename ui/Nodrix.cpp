@@ -83,13 +83,14 @@ QString FieldNameOf(const TFieldControls& field) {
 }
 
 // Shown only, never typed into: no frame of its own, the window's colour,
-// and out of the Tab order so that the window has no keyboard focus at all.
+// and out of the Tab order. A click still gives a field the focus, so that
+// its text can be marked and copied.
 void MakeDisplayOnly(QWidget& field) {
     QPalette palette = field.palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     palette.setColor(QPalette::Text, Qt::black);
     field.setPalette(palette);
-    field.setFocusPolicy(Qt::NoFocus);
+    field.setFocusPolicy(Qt::ClickFocus);
 }
 
 QLineEdit* CreateLineField(QWidget& parent, const TFieldControls& controls) {
