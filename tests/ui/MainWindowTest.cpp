@@ -234,6 +234,16 @@ private slots:
         QCOMPARE(form.frameGeometry().topLeft(), MainWindowPlace(screen, form.frameGeometry().size()));
     }
 
+    // The window system tells the frame's size only once the window is on
+    // the screen; the place then follows from the whole outer size.
+    void theWindowIsPlacedByItsOuterSize() {
+        TForm1 form;
+        ShowAndWait(form);
+        const QRect frame = form.frameGeometry();
+        QVERIFY(frame.size() != form.size());
+        QCOMPARE(frame.topLeft(), MainWindowPlace(form.screen()->geometry().size(), frame.size()));
+    }
+
     void theWindowIsFixedWithCloseAndMinimizeBoxes() {
         TForm1 form;
         QCOMPARE(form.objectName(), QStringLiteral("Form1"));
