@@ -83,13 +83,14 @@ QString FieldNameOf(const TFieldControls& field) {
 }
 
 // Shown only, never typed into: no frame of its own, the window's colour,
-// and out of the Tab order so that the window has no keyboard focus at all.
+// and out of the Tab order. A click still gives a field the focus, so that
+// its text can be marked and copied.
 void MakeDisplayOnly(QWidget& field) {
     QPalette palette = field.palette();
     palette.setColor(QPalette::Base, palette.color(QPalette::Button));
     palette.setColor(QPalette::Text, Qt::black);
     field.setPalette(palette);
-    field.setFocusPolicy(Qt::NoFocus);
+    field.setFocusPolicy(Qt::ClickFocus);
 }
 
 QLineEdit* CreateLineField(QWidget& parent, const TFieldControls& controls) {
@@ -249,9 +250,20 @@ void TForm1::ShowNothingFound() {
 }
 
 void TForm1::FormCreate() {
-    const QSize screenSize = screen()->geometry().size();
-    move(MainWindowPlace(screenSize, frameGeometry().size()));
+    Place();
     RunGuarded([this] { book_.Start(); });
+}
+
+void TForm1::Place() { move(MainWindowPlace(screen()->geometry().size(), frameGeometry().size())); }
+
+void TForm1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    // Before the window is on the screen its frame is unknown and the
+    // placement had only the inner size; once the frame shows, it is placed
+    // again by its outer size.
+    if (placedWithFrame_ || frameGeometry().size() == size()) return;
+    placedWithFrame_ = true;
+    Place();
 }
 
 void TForm1::SpeedButton1Click() {

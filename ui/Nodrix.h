@@ -14,6 +14,7 @@
 #include "book/AddressBook.h"
 
 class QLabel;
+class QMoveEvent;
 class QPlainTextEdit;
 class QLineEdit;
 class QPushButton;
@@ -49,7 +50,11 @@ public:
 
     static constexpr QSize kClientSize{377, 271};
 
+protected:
+    void moveEvent(QMoveEvent* event) override;
+
 private:
+    void Place();
     void CreateControls();
     void ConnectButtons();
     QPushButton* Button(TCommandButton button) const;
@@ -61,6 +66,7 @@ private:
     QDialog* entryDialog_ = nullptr;
     QDialog* searchDialog_ = nullptr;
     QDialog* infoDialog_ = nullptr;
+    bool placedWithFrame_ = false;
 };
 
 // Where the main window's outer frame goes: centred, except near the top of

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QFontInfo>
 #include <QFrame>
@@ -233,6 +234,16 @@ private slots:
         QCOMPARE(form.frameGeometry().topLeft(), MainWindowPlace(screen, form.frameGeometry().size()));
     }
 
+    // The window system tells the frame's size only once the window is on
+    // the screen; the place then follows from the whole outer size.
+    void theWindowIsPlacedByItsOuterSize() {
+        TForm1 form;
+        ShowAndWait(form);
+        const QRect frame = form.frameGeometry();
+        QVERIFY(frame.size() != form.size());
+        QCOMPARE(frame.topLeft(), MainWindowPlace(form.screen()->geometry().size(), frame.size()));
+    }
+
     void theWindowIsFixedWithCloseAndMinimizeBoxes() {
         TForm1 form;
         QCOMPARE(form.objectName(), QStringLiteral("Form1"));
@@ -326,14 +337,14 @@ private slots:
             auto* edit = form.findChild<QLineEdit*>(name);
             QVERIFY(edit->isReadOnly());
             QVERIFY(!edit->hasFrame());
-            QCOMPARE(edit->focusPolicy(), Qt::NoFocus);
+            QCOMPARE(edit->focusPolicy(), Qt::ClickFocus);
             QCOMPARE(edit->palette().color(QPalette::Base), form.palette().color(QPalette::Button));
             QCOMPARE(edit->palette().color(QPalette::Text), QColor(Qt::black));
         }
         auto* memo = form.findChild<QPlainTextEdit*>("Memo1");
         QVERIFY(memo->isReadOnly());
         QCOMPARE(memo->frameShape(), QFrame::NoFrame);
-        QCOMPARE(memo->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(memo->focusPolicy(), Qt::ClickFocus);
         QCOMPARE(memo->lineWrapMode(), QPlainTextEdit::WidgetWidth);
         QCOMPARE(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QCOMPARE(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -355,6 +366,29 @@ private slots:
         Click(form, "SpeedButton7");
         QTest::keyClick(&form, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), nullptr);
+    }
+
+    // A click puts the focus into a field without marking its text, so that
+    // the user can mark and copy it; Tab still leads nowhere.
+    void aClickedFieldTakesTheFocusWithoutMarkingItsText() {
+        WriteFileBytes("Daten.dat", FileOf({MakeRecord({"Anna", "", "", "089 123456", "Ruft abends an"})}));
+        TForm1 form;
+        ShowAndWait(form);
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        for (const char* name : {"Edit4", "Memo1"}) {
+            auto* field = form.findChild<QWidget*>(name);
+            QTest::mouseClick(field, Qt::LeftButton, {}, QPoint(3, 5));
+            QCOMPARE(QApplication::focusWidget(), field);
+            if (auto* edit = qobject_cast<QLineEdit*>(field)) QVERIFY(!edit->hasSelectedText());
+            if (auto* memo = qobject_cast<QPlainTextEdit*>(field))
+                QVERIFY(!memo->textCursor().hasSelection());
+            QTest::keySequence(field, QKeySequence::SelectAll);
+            QTest::keySequence(field, QKeySequence::Copy);
+            QCOMPARE(QGuiApplication::clipboard()->text(), FieldText(form, name));
+            QTest::keyClick(field, Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), field);
+        }
     }
 
     void hintsShowAlsoWhileDisabled_data() {
