@@ -24,5 +24,10 @@ QFont ClassicFont();
 // a label grow to the right, as a label that sizes itself to its text does.
 void FitLabel(QLabel& label, QRect place);
 
-// Puts a window's frame in the middle of its screen.
+// Whether the window system has told the window its frame yet; under a
+// window manager that happens only once the window is on the screen.
+bool FrameIsKnown(const QWidget& window);
+
+// Puts a window's frame in the middle of its screen, and again once the
+// frame is known if it is not yet.
 void CentreOnScreen(QWidget& window);

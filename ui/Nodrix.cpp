@@ -261,7 +261,7 @@ void TForm1::moveEvent(QMoveEvent* event) {
     // Before the window is on the screen its frame is unknown and the
     // placement had only the inner size; once the frame shows, it is placed
     // again by its outer size.
-    if (placedWithFrame_ || frameGeometry().size() == size()) return;
+    if (placedWithFrame_ || !FrameIsKnown(*this)) return;
     placedWithFrame_ = true;
     Place();
 }

@@ -2,10 +2,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <algorithm>
 
 #include "Cursors.h"
@@ -38,6 +40,7 @@ QPoint SearchDialogPlace(int screenHeight, const QRect& mainWindowFrame) {
 TForm3::TForm3(TAddressBook& book, QWidget& mainWindow)
     : QDialog(&mainWindow, kDialogBorder),
       book_(book),
+      mainWindow_(mainWindow),
       Edit1(new QLineEdit(this)),
       BitBtn1(new QPushButton(QStringLiteral("Suchen"), this)),
       BitBtn2(new QPushButton(QStringLiteral("Schließen"), this)),
@@ -88,12 +91,28 @@ TForm3::TForm3(TAddressBook& book, QWidget& mainWindow)
     connect(BitBtn1, &QPushButton::clicked, this, &TForm3::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 
-    FormCreate(mainWindow);
+    FormCreate();
 }
 
-void TForm3::FormCreate(const QWidget& mainWindow) {
-    move(SearchDialogPlace(mainWindow.screen()->geometry().height(), mainWindow.frameGeometry()));
+void TForm3::FormCreate() {
+    Place();
+    // Under a window manager the main window's frame is known only once it is
+    // on the screen, and the main window then places itself again.
+    if (!FrameIsKnown(mainWindow_)) mainWindow_.installEventFilter(this);
     ComboBox1->setCurrentIndex(0);
+}
+
+void TForm3::Place() {
+    move(SearchDialogPlace(mainWindow_.screen()->geometry().height(), mainWindow_.frameGeometry()));
+}
+
+bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == &mainWindow_ && event->type() == QEvent::Move && FrameIsKnown(mainWindow_)) {
+        mainWindow_.removeEventFilter(this);
+        // After the main window has handled the move, where it may place itself again.
+        QTimer::singleShot(0, this, [this] { Place(); });
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TForm3::Edit1Change() { BitBtn1->setEnabled(!Edit1->text().isEmpty()); }

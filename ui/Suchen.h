@@ -29,13 +29,18 @@ public:
     // Every way of closing ends here: "Schließen", Esc and the close box.
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void FormCreate(const QWidget& mainWindow);
+    void FormCreate();
+    void Place();
     void Edit1Change();
     void BitBtn1Click();
     void FormClose();
 
     TAddressBook& book_;
+    QWidget& mainWindow_;
     QLineEdit* Edit1;
     QPushButton* BitBtn1;
     QPushButton* BitBtn2;

@@ -104,6 +104,20 @@ private slots:
                  SearchDialogPlace(mainWindow.screen()->geometry().height(), mainWindow.frameGeometry()));
     }
 
+    // Under a window manager the main window learns its frame only on the
+    // screen and places itself again; the dialog follows that once.
+    void theDialogIsPlacedByTheMainWindowsFrameOnceItIsKnown() {
+        WriteNamedRecords({"Anna"});
+        TProgramRig rig;
+        QTRY_VERIFY(FrameIsKnown(rig.form1));
+        const int screenHeight = rig.form1.screen()->geometry().height();
+        QVERIFY2(screenHeight > 600, "the place must depend on the main window");
+        QTRY_COMPARE(rig.form3.pos(), SearchDialogPlace(screenHeight, rig.form1.frameGeometry()));
+        rig.form1.move(rig.form1.pos() + QPoint(5, 5));
+        QTest::qWait(20);
+        QCOMPARE(rig.form3.pos(), SearchDialogPlace(screenHeight, rig.form1.frameGeometry().translated(-5, -5)));
+    }
+
     // Showing it does not place it again: it opens where it was left, and
     // moving the main window does not move it.
     void theDialogOpensWhereItWasLeft() {
