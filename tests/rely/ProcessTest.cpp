@@ -32,7 +32,7 @@ long EnvironmentNumber(const char* name, long fallback) {
     return value != nullptr && *value != '\0' ? std::strtol(value, nullptr, 10) : fallback;
 }
 
-// The processes that hold a lock on the file, as /proc/locks lists them.
+// The processes that hold a lock on the file, as /proc/locks lists them, each once.
 std::vector<pid_t> LockHolders(const std::string& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) return {};
@@ -49,6 +49,10 @@ std::vector<pid_t> LockHolders(const std::string& file) {
         fields >> number >> kind >> mode >> access >> pid >> file;
         if (kind == "FLOCK" && file == name) holders.push_back(static_cast<pid_t>(std::stol(pid)));
     }
+    // The kernel's list can show a lock twice when other locks come and go
+    // while it is read.
+    std::sort(holders.begin(), holders.end());
+    holders.erase(std::unique(holders.begin(), holders.end()), holders.end());
     return holders;
 }
 
