@@ -1,8 +1,9 @@
 // "Löschen": the file has no room for a gap, so a deletion writes every
 // other record into a fresh "Daten.tmp" and renames that over the data file
-// in one step. The data file stays open and locked until the rename, so no
-// other copy of the program can take hold of a file that is about to lose
-// its name, and at every moment one of the two names holds every record.
+// in one step. The data file stays open and locked until the rename, and the
+// copy is locked from its creation on, so no other copy of the program can
+// take hold of either; at every moment one of the two names holds every
+// record.
 
 #include <algorithm>
 #include <cerrno>
@@ -14,8 +15,9 @@ namespace {
 [[noreturn]] void FailChange(int error) { throw StoreError(StoreCodeFor(error, TFileAccess::Write)); }
 
 // Leaves every record of the data file but the skipped one in a new
-// "Daten.tmp" with the data file's permission bits, on the disk and closed.
-void WriteCopyWithout(TRecordStore& data, int32_t skipped, TFileServices& files) {
+// "Daten.tmp" with the data file's permission bits, on the disk, open and
+// locked in copy.
+void WriteCopyWithout(TRecordStore& data, int32_t skipped, TFileServices& files, TRecordStore& copy) {
     const mode_t permissions = data.Permissions();
     const int32_t count = data.RecordCount();
     // After failed reads the index can lie outside the records: a copy of
@@ -25,7 +27,6 @@ void WriteCopyWithout(TRecordStore& data, int32_t skipped, TFileServices& files)
     // Whatever the name holds, a left-over file or a link, goes; a link is
     // never followed, so the copy cannot land in another file.
     if (files.Unlink(TAddressBook::kTempFileName) != 0 && errno != ENOENT) FailChange(errno);
-    TRecordStore copy(TAddressBook::kTempFileName, files);
     copy.CreateNew(permissions);
     TAddressRecord record{};
     for (int32_t index = 0; index < count; ++index) {
@@ -35,7 +36,6 @@ void WriteCopyWithout(TRecordStore& data, int32_t skipped, TFileServices& files)
         copy.WriteNext(record);
     }
     copy.Flush();
-    copy.Close();
 }
 
 }  // namespace
@@ -47,11 +47,13 @@ void TAddressBook::Delete() {
     if (!store_.IsOpen()) throw StoreError(StoreCode::NotOpen);
     bool copyIsOurs = true;
     try {
-        WriteCopyWithout(store_, currentIndex_, files_);
+        TRecordStore copy(kTempFileName, files_);
+        WriteCopyWithout(store_, currentIndex_, files_, copy);
         if (files_.Rename(kTempFileName, store_.OpenedName()) != 0) FailChange(errno);
         copyIsOurs = false;
-        // Reopened at once: until the new file is locked another copy could take it.
-        store_.OpenExisting();
+        // The copy stays open and locked through the rename, so no other copy
+        // of the program can take the data file in between.
+        store_.TakeOver(copy, store_.OpenedName());
         // Makes the rename itself survive a crash.
         SyncDirectoryOf(files_, store_.OpenedName());
         ShowCurrentAfterDeletion();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -203,6 +204,15 @@ int32_t TRecordStore::Position() const {
 bool TRecordStore::AtEnd() const {
     RequireOpen(StoreCode::NotOpen);
     return static_cast<off_t>(position_) * static_cast<off_t>(kRecordSize) >= FileSize();
+}
+
+void TRecordStore::TakeOver(TRecordStore& other, const std::string& name) {
+    other.RequireOpen(StoreCode::NotOpen);
+    // The old file has lost its name; what close says of it no longer matters.
+    if (IsOpen()) files_.Close(std::exchange(fd_, -1));
+    fd_ = std::exchange(other.fd_, -1);
+    openedName_ = name;
+    position_ = 0;
 }
 
 void TRecordStore::Close() {

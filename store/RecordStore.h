@@ -55,6 +55,11 @@ public:
     mode_t Permissions() const;
     // Whether the name under which the file was opened still leads to it.
     bool IsStillNamed() const;
+    // Takes over the open, locked file of another store over the same file
+    // services, which that file now answers to under this name (it was
+    // renamed there): this store's own file is closed, the other store is
+    // left closed, and the lock never lapses.
+    void TakeOver(TRecordStore& other, const std::string& name);
     // The name under which the file was found or created.
     const std::string& OpenedName() const { return openedName_; }
     const std::string& FileName() const { return fileName_; }

@@ -240,30 +240,33 @@ long OrdinalOfFirst(TFileCall call, const std::vector<TFileCall>& calls) {
     return std::find(calls.begin(), calls.end(), call) - calls.begin() + 1;
 }
 
-TEST_F(DeleteTest, AnotherCopyCanOpenTheDataFileOnlyBetweenTheRenameAndTheReopen) {
+// The old file is locked until the rename, the copy from its creation on,
+// and the book takes the copy over as it is: no other copy of the program
+// gets in at any call of a deletion, nor afterwards.
+TEST_F(DeleteTest, NoOtherCopyCanOpenTheDataFileAtAnyCallOfADeletion) {
     const std::vector<TFileCall> calls = CallsOfADeletion(3, 1);
-    const long rename = OrdinalOfFirst(TFileCall::Rename, calls);
-    const long relock = std::find(calls.begin() + rename, calls.end(), TFileCall::Flock) - calls.begin() + 1;
     WriteNamedRecords({"Anna", "Bernd", "Clara"});
     TFaultyFileServices files;
     TAddressBook book(view_, files);
     StartAt(book, 1);
-    std::vector<long> gotIn;
+    const auto tryToOpen = [](long n) {
+        TRecordStore otherCopy("Daten.dat");
+        try {
+            otherCopy.OpenExisting();
+            ADD_FAILURE() << "another copy opened the data file before call " << n;
+        } catch (const StoreError& error) {
+            EXPECT_EQ(error.Code(), 32) << n;
+        }
+    };
     for (long n = 1; n <= static_cast<long>(calls.size()); ++n) {
-        files.RunBeforeNth(n, [n, &gotIn] {
-            TRecordStore otherCopy("Daten.dat");
-            try {
-                otherCopy.OpenExisting();
-                gotIn.push_back(n);
-            } catch (const StoreError& error) {
-                EXPECT_EQ(error.Code(), 32) << n;
-            }
-        });
+        files.RunBeforeNth(n, [n, &tryToOpen] { tryToOpen(n); });
     }
     book.Delete();
-    std::vector<long> window;
-    for (long n = rename + 1; n <= relock; ++n) window.push_back(n);
-    EXPECT_EQ(gotIn, window);
+    tryToOpen(static_cast<long>(calls.size()) + 1);
+    EXPECT_EQ(NamesInFile(), (std::vector<std::string>{"Anna", "Clara"}));
+    ExpectShowsCurrent(view_, book);
+    book.Previous();
+    EXPECT_EQ(view_.Shown[0], "Anna");
 }
 
 TEST_F(DeleteTest, ACopyWithoutTheDataFileLeavesTheHoldersFilesAlone) {
@@ -281,30 +284,6 @@ TEST_F(DeleteTest, ACopyWithoutTheDataFileLeavesTheHoldersFilesAlone) {
     }
     EXPECT_EQ(ReadFileBytes("Daten.tmp"), "in Arbeit");
     EXPECT_EQ(NamesInFile(), (std::vector<std::string>{"Anna", "Bernd"}));
-}
-
-TEST_F(DeleteTest, AnotherCopyThatTakesTheNewFileFirstGetsItWholeAndTheUserIsTold) {
-    const long afterRename = OrdinalOfFirst(TFileCall::Rename, CallsOfADeletion(3, 1)) + 1;
-    WriteNamedRecords({"Anna", "Bernd", "Clara"});
-    TFaultyFileServices files;
-    TAddressBook book(view_, files);
-    StartAt(book, 1);
-    TRecordStore otherCopy("Daten.dat");
-    files.RunBeforeNth(afterRename, [&] { otherCopy.OpenExisting(); });
-    try {
-        book.Delete();
-        FAIL() << "the deletion should report the other copy";
-    } catch (const StoreError& error) {
-        EXPECT_EQ(error.Code(), 32);
-    }
-    EXPECT_EQ(NamesInFile(), (std::vector<std::string>{"Anna", "Clara"}));
-    EXPECT_EQ(otherCopy.RecordCount(), 2);
-    EXPECT_FALSE(FileExists("Daten.tmp"));
-    EXPECT_EQ(view_.Shown, TRecordTexts{});
-    // Like a start that found the file taken: every command that needs it fails.
-    EXPECT_THROW(book.Previous(), StoreError);
-    EXPECT_THROW(book.Delete(), StoreError);
-    EXPECT_EQ(otherCopy.RecordCount(), 2);
 }
 
 TEST_F(DeleteTest, ARenameReportedAsFailedThatStillHappenedLeavesTheBookOnTheNewFile) {
