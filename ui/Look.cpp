@@ -10,6 +10,8 @@
 #include <QStyleFactory>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -56,42 +58,38 @@ void MoveFrameToTheMiddle(QWidget& window) {
                 screen.y() + (screen.height() - frame.height()) / 2);
 }
 
-// Under a window manager a window gets its frame only once it is on the
-// screen, so a window centred before that was centred by its inner size:
-// this centres it again, once, as soon as the frame is known.
-class TCentreWhenFramed final : public QObject {
+// Waits for the first event of a window at which its frame is known: the
+// frame comes without an event of its own, and the window's next event, often
+// a paint, is the first chance to see it.
+class TFrameWatch final : public QObject {
 public:
-    explicit TCentreWhenFramed(QWidget& window) : QObject(&window), window_(window) {
-        setObjectName(kName);
+    TFrameWatch(QWidget& window, QObject& context, std::function<void()> then)
+        : QObject(&context), window_(window), then_(std::move(then)) {
         window.installEventFilter(this);
     }
 
-    static bool IsWatching(const QWidget& window) {
-        return window.findChild<QObject*>(kName, Qt::FindDirectChildrenOnly) != nullptr;
-    }
-
-    // The frame comes without an event of its own; the window's next event
-    // after it, often a paint, is the first chance to see it. The move waits
-    // until that event is done.
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &window_ && event->type() != QEvent::MetaCall && FrameIsKnown(window_)) {
             window_.removeEventFilter(this);
-            QTimer::singleShot(0, &window_, [&window = window_] { MoveFrameToTheMiddle(window); });
+            // Not inside the event: a window should not move while it paints.
+            QTimer::singleShot(0, parent(), std::move(then_));
             deleteLater();
         }
         return false;
     }
 
 private:
-    static inline const QString kName = QStringLiteral("CentreWhenFramed");
     QWidget& window_;
+    std::function<void()> then_;
 };
 
 }  // namespace
 
+void WhenFrameIsKnown(QWidget& window, QObject& context, std::function<void()> then) {
+    new TFrameWatch(window, context, std::move(then));
+}
+
 void CentreOnScreen(QWidget& window) {
     MoveFrameToTheMiddle(window);
-    if (!FrameIsKnown(window) && !TCentreWhenFramed::IsWatching(window)) {
-        new TCentreWhenFramed(window);
-    }
+    if (!FrameIsKnown(window)) WhenFrameIsKnown(window, window, [&window] { MoveFrameToTheMiddle(window); });
 }

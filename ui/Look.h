@@ -4,10 +4,12 @@
 // is where it is missing.
 
 #include <Qt>
+#include <functional>
 
 class QApplication;
 class QFont;
 class QLabel;
+class QObject;
 class QRect;
 class QWidget;
 
@@ -27,6 +29,11 @@ void FitLabel(QLabel& label, QRect place);
 // Whether the window system has told the window its frame yet; under a
 // window manager that happens only once the window is on the screen.
 bool FrameIsKnown(const QWidget& window);
+
+// Under a window manager a window placed before it was on the screen was
+// placed by its inner size: this runs then, once, when the frame is known,
+// while context lives.
+void WhenFrameIsKnown(QWidget& window, QObject& context, std::function<void()> then);
 
 // Puts a window's frame in the middle of its screen, and again once the
 // frame is known if it is not yet.

@@ -251,20 +251,11 @@ void TForm1::ShowNothingFound() {
 
 void TForm1::FormCreate() {
     Place();
+    if (!FrameIsKnown(*this)) WhenFrameIsKnown(*this, *this, [this] { Place(); });
     RunGuarded([this] { book_.Start(); });
 }
 
 void TForm1::Place() { move(MainWindowPlace(screen()->geometry().size(), frameGeometry().size())); }
-
-void TForm1::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    // Before the window is on the screen its frame is unknown and the
-    // placement had only the inner size; once the frame shows, it is placed
-    // again by its outer size.
-    if (placedWithFrame_ || !FrameIsKnown(*this)) return;
-    placedWithFrame_ = true;
-    Place();
-}
 
 void TForm1::SpeedButton1Click() {
     RunGuarded([this] { book_.BeginNew(); });

@@ -14,7 +14,6 @@
 #include "book/AddressBook.h"
 
 class QLabel;
-class QMoveEvent;
 class QPlainTextEdit;
 class QLineEdit;
 class QPushButton;
@@ -50,9 +49,6 @@ public:
 
     static constexpr QSize kClientSize{377, 271};
 
-protected:
-    void moveEvent(QMoveEvent* event) override;
-
 private:
     void Place();
     void CreateControls();
@@ -66,7 +62,6 @@ private:
     QDialog* entryDialog_ = nullptr;
     QDialog* searchDialog_ = nullptr;
     QDialog* infoDialog_ = nullptr;
-    bool placedWithFrame_ = false;
 };
 
 // Where the main window's outer frame goes: centred, except near the top of

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -96,23 +95,16 @@ TForm3::TForm3(TAddressBook& book, QWidget& mainWindow)
 
 void TForm3::FormCreate() {
     Place();
-    // Under a window manager the main window's frame is known only once it is
-    // on the screen, and the main window then places itself again.
-    if (!FrameIsKnown(mainWindow_)) mainWindow_.installEventFilter(this);
+    // Under a window manager the main window places itself again once its
+    // frame is known; that placement, waiting at the same moment, goes first.
+    if (!FrameIsKnown(mainWindow_)) {
+        WhenFrameIsKnown(mainWindow_, *this, [this] { QTimer::singleShot(0, this, [this] { Place(); }); });
+    }
     ComboBox1->setCurrentIndex(0);
 }
 
 void TForm3::Place() {
     move(SearchDialogPlace(mainWindow_.screen()->geometry().height(), mainWindow_.frameGeometry()));
-}
-
-bool TForm3::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == &mainWindow_ && event->type() == QEvent::Move && FrameIsKnown(mainWindow_)) {
-        mainWindow_.removeEventFilter(this);
-        // After the main window has handled the move, where it may place itself again.
-        QTimer::singleShot(0, this, [this] { Place(); });
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TForm3::Edit1Change() { BitBtn1->setEnabled(!Edit1->text().isEmpty()); }

@@ -29,9 +29,6 @@ public:
     // Every way of closing ends here: "Schließen", Esc and the close box.
     void done(int result) override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void FormCreate();
     void Place();

@@ -49,6 +49,8 @@ struct TProgramRig {
         form1.AttachDialogs(nullptr, &form3, nullptr);
         form1.show();
         if (!QTest::qWaitForWindowExposed(&form1)) qFatal("main window not shown");
+        // The places waiting for the main window's frame follow right after.
+        QTest::qWait(20);
     }
     QString ShownName() { return Control<QLineEdit>(form1, "Edit1")->text(); }
     bool IsEnabled(const char* button) { return Control<QAbstractButton>(form1, button)->isEnabled(); }
