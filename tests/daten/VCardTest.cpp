@@ -34,7 +34,7 @@ std::vector<std::string> LinesOf(const std::string& text) {
 TEST(VCardWriting, GivesVersion4WithEscapesAndSplitPostcode) {
     const TAddressRecord record =
         MakeRecord({"M\xFCller, Hans", "Hauptstr. 1; Hof", "80331 M\xFCnchen", "089 12,34", "a\r\nb"});
-    EXPECT_EQ(VCardOf(record),
+    EXPECT_EQ(VCardOf(record, TVCardVersion::V40),
               "BEGIN:VCARD\r\n"
               "VERSION:4.0\r\n"
               "FN:Müller\\, Hans\r\n"
@@ -43,13 +43,13 @@ TEST(VCardWriting, GivesVersion4WithEscapesAndSplitPostcode) {
               "TEL:089 12\\,34\r\n"
               "NOTE:a\\nb\r\n"
               "END:VCARD\r\n");
-    EXPECT_EQ(VCardOf(MakeRecord({"", "", "", "", ""})),
+    EXPECT_EQ(VCardOf(MakeRecord({"", "", "", "", ""}), TVCardVersion::V40),
               "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\r\nN:;;;;\r\nEND:VCARD\r\n");
 }
 
 TEST(VCardWriting, FoldsAt75OctetsWithoutSplittingACharacter) {
     const TAddressRecord record = MakeRecord({kLongName, "", "", "", std::string(255, '\xE4')});
-    const std::string card = VCardOf(record);
+    const std::string card = VCardOf(record, TVCardVersion::V40);
     for (const std::string& line : LinesOf(card)) {
         EXPECT_LE(line.size(), 75u) << line;
         ASSERT_FALSE(line.empty());
@@ -70,7 +70,7 @@ TEST(VCardRoundTrip, GivesBackEveryText) {
         MakeRecord({"Einzelname", "", "80331  M\xFCnchen", "+49 (0)30 / 12-34", "\\n ist kein Umbruch"}),
     };
     std::string file;
-    for (const TAddressRecord& record : records) file += VCardOf(record);
+    for (const TAddressRecord& record : records) file += VCardOf(record, TVCardVersion::V40);
     const TImportPlan plan = PlanImport(ReadVCards(file));
     EXPECT_TRUE(plan.Changes.empty());
     ExpectSameTexts(plan.Records, records);

@@ -210,7 +210,7 @@ void Export(const TOptions& options, std::ostream& out, TFileServices& files) {
     std::string bytes;
     switch (*options.Format) {
     case TExchangeFormat::VCard:
-        for (const TAddressRecord& record : records) bytes += VCardOf(record);
+        for (const TAddressRecord& record : records) bytes += VCardOf(record, TVCardVersion::V40);
         break;
     case TExchangeFormat::Csv: bytes = CsvOf(records, options.Comma ? ',' : ';'); break;
     }

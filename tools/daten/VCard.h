@@ -1,6 +1,6 @@
 #pragma once
-// vCard as address books exchange it. Writing gives version 4.0 (RFC 6350):
-// UTF-8, CR LF line ends, lines folded at 75 octets. Reading takes versions
+// vCard as address books exchange it. Writing gives version 3.0 (RFC 2426)
+// or 4.0 (RFC 6350): UTF-8, CR LF line ends, lines folded at 75 octets. Reading takes versions
 // 2.1 (QUOTED-PRINTABLE, CHARSET), 3.0 and 4.0, any number of cards, and
 // keeps of each card what the record has room for: FN (or else N), the first
 // ADR, every TEL and every NOTE.
@@ -15,7 +15,11 @@
 #include "CardTexts.h"
 #include "store/AddressRecord.h"
 
-std::string VCardOf(const TAddressRecord& record);
+enum class TVCardVersion { V30, V40 };
+
+// Our five fields take the same properties and escapes in both versions;
+// only the VERSION line tells them apart.
+std::string VCardOf(const TAddressRecord& record, TVCardVersion version);
 
 // The cards in a file; raises DataError when it holds none.
 std::vector<TCardTexts> ReadVCards(std::string_view bytes);
