@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "AddressBook.h"
+#include "store/RecordCopy.h"
 
 namespace {
 
@@ -28,13 +29,8 @@ void WriteCopyWithout(TRecordStore& data, int32_t skipped, TFileServices& files,
     // never followed, so the copy cannot land in another file.
     if (files.Unlink(TAddressBook::kTempFileName) != 0 && errno != ENOENT) FailChange(errno);
     copy.CreateNew(permissions);
-    TAddressRecord record{};
-    for (int32_t index = 0; index < count; ++index) {
-        if (index == skipped) continue;
-        data.Seek(index);
-        data.ReadNext(record);
-        copy.WriteNext(record);
-    }
+    CopyRecords(data, copy, 0, skipped);
+    CopyRecords(data, copy, skipped + 1, count - skipped - 1);
     copy.Flush();
 }
 
