@@ -15,14 +15,11 @@ constexpr off_t kLargestOffset = std::numeric_limits<int32_t>::max();
 
 bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
     auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-[[noreturn]] void Fail(int error, TFileAccess access) {
-    throw StoreError(StoreCodeFor(error, access));
-}
+[[noreturn]] void Fail(int error, TFileAccess access) { throw StoreError(StoreCodeFor(error, access)); }
 
 template <typename Call>
 auto RetryOnInterrupt(Call call) {
@@ -95,8 +92,8 @@ bool TRecordStore::Exists(const std::string& name) const {
 void TRecordStore::Open(int flags, mode_t mode, const std::string& name, TLocking locking) {
     if (IsOpen()) Close();
     // Non-blocking, so that a FIFO under the name cannot make the open hang.
-    const int fd = RetryOnInterrupt(
-        [&] { return files_.Open(name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode); });
+    const int fd =
+        RetryOnInterrupt([&] { return files_.Open(name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode); });
     if (fd < 0) Fail(errno, TFileAccess::Open);
     int code = 0;
     struct stat info {};
@@ -106,8 +103,7 @@ void TRecordStore::Open(int flags, mode_t mode, const std::string& name, TLockin
         code = StoreCode::AccessDenied;
     } else if (locking == TLocking::Exclusive &&
                RetryOnInterrupt([&] { return files_.Flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
-        code = errno == EWOULDBLOCK ? StoreCode::SharingViolation
-                                    : StoreCodeFor(errno, TFileAccess::Open);
+        code = errno == EWOULDBLOCK ? StoreCode::SharingViolation : StoreCodeFor(errno, TFileAccess::Open);
     }
     if (code != 0) {
         files_.Close(fd);
@@ -118,13 +114,9 @@ void TRecordStore::Open(int flags, mode_t mode, const std::string& name, TLockin
     position_ = 0;
 }
 
-void TRecordStore::OpenExisting() {
-    Open(O_RDWR, 0, ResolveFileName(files_, fileName_));
-}
+void TRecordStore::OpenExisting() { Open(O_RDWR, 0, ResolveFileName(files_, fileName_)); }
 
-void TRecordStore::OpenForReading() {
-    Open(O_RDONLY, 0, ResolveFileName(files_, fileName_), TLocking::None);
-}
+void TRecordStore::OpenForReading() { Open(O_RDONLY, 0, ResolveFileName(files_, fileName_), TLocking::None); }
 
 void TRecordStore::CreateEmpty() {
     // Truncated only once the lock is held, so another copy's file is never cut.
@@ -196,6 +188,54 @@ void TRecordStore::WriteNext(const TAddressRecord& record) {
     ++position_;
 }
 
+int32_t TRecordStore::ReachableRecords(int32_t count) const {
+    const off_t last = (kLargestOffset - RecordOffset()) / static_cast<off_t>(kRecordSize);
+    return static_cast<int32_t>(std::min<off_t>(count, last + 1));
+}
+
+int32_t TRecordStore::ReadRecords(int32_t index, int32_t count, TAddressRecord* records) {
+    Seek(index);
+    if (count <= 0) return 0;
+    const off_t offset = RecordOffset();
+    const std::size_t size = static_cast<std::size_t>(ReachableRecords(count)) * kRecordSize;
+    const ssize_t got = RetryOnInterrupt([&] { return files_.PRead(fd_, records, size, offset); });
+    if (got < 0) Fail(errno, TFileAccess::Read);
+    const auto whole = static_cast<int32_t>(static_cast<std::size_t>(got) / kRecordSize);
+    position_ += whole;
+    return whole;
+}
+
+void TRecordStore::WriteRecords(const TAddressRecord* records, int32_t count) {
+    RequireOpen(StoreCode::AccessDenied);
+    if (count <= 0) return;
+    const off_t offset = RecordOffset();
+    // Nothing is written when the last record could not be.
+    if (ReachableRecords(count) < count) throw StoreError(StoreCode::SeekOutOfRange);
+    const std::size_t size = static_cast<std::size_t>(count) * kRecordSize;
+    const ssize_t put = RetryOnInterrupt([&] { return files_.PWrite(fd_, records, size, offset); });
+    if (put < 0) Fail(errno, TFileAccess::Write);
+    if (static_cast<std::size_t>(put) < size) throw StoreError(StoreCode::DiskFull);
+    position_ += count;
+}
+
+int32_t TRecordStore::CopyRecordsInto(TRecordStore& to, int32_t count) {
+    RequireOpen(StoreCode::NotOpen);
+    to.RequireOpen(StoreCode::AccessDenied);
+    if (count <= 0) return 0;
+    const int32_t reachable = std::min(ReachableRecords(count), to.ReachableRecords(count));
+    const off_t offset = RecordOffset();
+    const off_t toOffset = to.RecordOffset();
+    const std::size_t size = static_cast<std::size_t>(reachable) * kRecordSize;
+    const ssize_t copied =
+        RetryOnInterrupt([&] { return files_.CopyFileRange(fd_, offset, to.fd_, toOffset, size); });
+    // Whatever the failure, the copy through memory meets it again and names it.
+    if (copied <= 0) return 0;
+    const auto whole = static_cast<int32_t>(static_cast<std::size_t>(copied) / kRecordSize);
+    position_ += whole;
+    to.position_ += whole;
+    return whole;
+}
+
 int32_t TRecordStore::Position() const {
     RequireOpen(StoreCode::NotOpen);
     return position_;
@@ -246,8 +286,7 @@ off_t TRecordStore::ByteSize() const {
 std::string TRecordStore::ReadBytes(off_t offset, std::size_t count) {
     RequireOpen(StoreCode::NotOpen);
     std::string bytes(count, '\0');
-    const ssize_t got =
-        RetryOnInterrupt([&] { return files_.PRead(fd_, bytes.data(), count, offset); });
+    const ssize_t got = RetryOnInterrupt([&] { return files_.PRead(fd_, bytes.data(), count, offset); });
     if (got < 0) Fail(errno, TFileAccess::Read);
     if (static_cast<std::size_t>(got) < count) throw StoreError(StoreCode::ReadPastEnd);
     return bytes;

@@ -185,7 +185,7 @@ TEST_F(SearchTest, AFailedStepKeepsTheCursorAndClosingRestoresTheCard) {
     TAddressBook book(view, files);
     WriteNamedRecords({"Anna", "Bernd", "Clara"});
     book.Start();
-    files.FailNth(2, EIO, TFileCall::PRead);
+    files.FailReadsOf(kRecordSize + 7, EIO);
     EXPECT_THROW(book.SearchStep("Clara", TRecordField::Name, false), StoreError);
     EXPECT_EQ(book.SearchPos(), 1);
     book.EndSearch();

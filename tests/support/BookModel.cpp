@@ -331,18 +331,23 @@ std::optional<TPlannedFault> TCommandGenerator::MaybeFault(int percent, int32_t 
     const TFaultKind kind = kinds[Below(5)];
     switch (kind) {
     case TFaultKind::ShortRead: return TPlannedFault{kind, 1 + Below(4), TFileCall::PRead};
-    case TFaultKind::ShortWrite: return TPlannedFault{kind, 1 + Below(2), TFileCall::PWrite};
+    case TFaultKind::ShortWrite: {
+        // The deletion's copy writes through copy_file_range.
+        const TFileCall writer = Below(2) == 0 ? TFileCall::PWrite : TFileCall::CopyFileRange;
+        return TPlannedFault{kind, 1 + Below(2), writer};
+    }
     case TFaultKind::Eio:
     case TFaultKind::NoSpace:
     case TFaultKind::AccessDenied: break;
     }
-    // A deletion makes three calls a record and some twenty more: any of them.
+    // A command makes up to some twenty calls, and up to three more a record
+    // where records go one by one, as after a failed block: any of them.
     if (Below(2) == 0) return TPlannedFault{kind, 1 + Below(20 + 3 * recordCount), std::nullopt};
-    const TFileCall calls[] = {TFileCall::Open,          TFileCall::PRead,     TFileCall::PWrite,
-                               TFileCall::FStat,         TFileCall::Stat,      TFileCall::LStat,
-                               TFileCall::Flock,         TFileCall::FDataSync, TFileCall::FSync,
-                               TFileCall::Rename,        TFileCall::Unlink,    TFileCall::Close,
-                               TFileCall::ListDirectory, TFileCall::FTruncate, TFileCall::FChmod};
+    const TFileCall calls[] = {
+        TFileCall::Open,          TFileCall::PRead,     TFileCall::PWrite, TFileCall::FStat,
+        TFileCall::Stat,          TFileCall::LStat,     TFileCall::Flock,  TFileCall::FDataSync,
+        TFileCall::FSync,         TFileCall::Rename,    TFileCall::Unlink, TFileCall::Close,
+        TFileCall::ListDirectory, TFileCall::FTruncate, TFileCall::FChmod, TFileCall::CopyFileRange};
     return TPlannedFault{kind, 1 + Below(3), calls[Below(static_cast<int>(std::size(calls)))]};
 }
 
