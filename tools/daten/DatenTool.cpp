@@ -45,6 +45,7 @@ constexpr const char* kHelp =
     "Optionen:\n"
     "  --datei DATEI  die Datendatei (sonst \"Daten.dat\" im aktuellen Ordner)\n"
     "  --help         diese Hilfe\n"
+    "  --version      die Version des Programms\n"
     "\n"
     "Rückgabewert: 0 bei Erfolg, 1 bei einem Problem mit den Daten oder\n"
     "Dateien (bei check: Auffälligkeiten gefunden), 2 bei falschem Aufruf.\n";
@@ -65,6 +66,7 @@ struct TOptions {
     bool Comma = false;
     bool DryRun = false;
     bool Help = false;
+    bool Version = false;
 };
 
 std::string Quoted(const std::string& text) { return "„" + Printable(text) + "“"; }
@@ -103,6 +105,8 @@ public:
             }
             if (argument == "--help" || argument == "-h") {
                 options.Help = true;
+            } else if (argument == "--version") {
+                options.Version = true;
             } else if (argument == "--datei") {
                 options.DataFile = Value(argument, joined);
             } else if (argument == "--format") {
@@ -335,6 +339,10 @@ TExitCode RunDatenTool(const std::vector<std::string>& arguments, std::ostream& 
         const TOptions options = TArgumentReader(arguments).Read();
         if (options.Help) {
             out << kHelp;
+            return TExitCode::Success;
+        }
+        if (options.Version) {
+            out << "nodrix-daten (Nodrix 97) " NODRIX_VERSION "\n";
             return TExitCode::Success;
         }
         CheckFits(options);
