@@ -271,9 +271,9 @@ void Append(TRecordStore& store, const TImportPlan& plan, std::ostream& out, TFi
         AppendAllOrNothing(store, plan.Records);
         if (created) SyncDirectoryOf(files, store.OpenedName());
     } catch (const RollbackError& error) {
-        throw DataError("Der Import ist gescheitert (" + StoreError::MessageFor(error.AppendCode()) +
-                        "), und " + Quoted(store.FileName()) +
-                        " ließ sich nicht wiederherstellen: " + error.what() +
+        throw DataError("Der Import ist gescheitert (" + std::string(error.what()) + "), und " +
+                        Quoted(store.FileName()) +
+                        " ließ sich nicht wiederherstellen: " + StoreError::MessageFor(error.UndoCode()) +
                         ". Sie kann einen Teil der neuen Einträge enthalten; bitte mit „check“ prüfen.");
     } catch (const StoreError& error) {
         if (created) Discard(store, files);
