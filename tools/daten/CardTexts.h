@@ -4,11 +4,14 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "store/AddressRecord.h"
 
 using TCardTexts = std::array<std::string, 5>;
+// Takes each card as a reader finishes it, so that no reader has to keep them all.
+using TCardRead = std::function<void(TCardTexts&& card)>;
 
 constexpr std::size_t IndexOf(TRecordField field) {
     switch (field) {

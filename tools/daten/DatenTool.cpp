@@ -286,12 +286,16 @@ void Append(TRecordStore& store, const TImportPlan& plan, std::ostream& out, TFi
 }
 
 void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
-    const std::vector<TCardTexts> cards = ReadCards(ReadImportFile(*options.ImportFile), options.Format);
-    const TImportPlan plan = PlanImport(cards);
-    WriteChanges(out, plan);
+    TReadNotes notes;
+    TImportPlanner planner;
+    TImportPlan plan;
+    ReadCards(ReadImportFile(*options.ImportFile), options.Format, notes,
+              [&](TCardTexts&& card) { plan.Records.push_back(planner.Fit(card)); });
+    notes.Write(out);
+    WriteChanges(out, planner.Changes());
     if (options.DryRun) {
-        out << "Probelauf: " << Entries(plan.Records.size())
-            << (plan.Records.size() == 1 ? " würde" : " würden") << " angehängt, " << plan.Changes.size()
+        out << "Probelauf: " << Entries(planner.Cards()) << (planner.Cards() == 1 ? " würde" : " würden")
+            << " angehängt, " << planner.Changes().size()
             << " davon geändert. Es wurde nichts geschrieben.\n";
         return;
     }
