@@ -2,8 +2,10 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <fstream>
 #include <map>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -232,6 +234,31 @@ std::string ReadImportFile(const std::string& name) {
     return bytes;
 }
 
+// Only a plain file, or a link to one, can take records; anything else
+// under the name is told as what it is rather than as a failed open.
+void RequirePlainFileOrNone(TFileServices& files, const std::string& name) {
+    const std::string found = ResolveFileName(files, name);
+    struct stat entry {};
+    // Whatever else keeps the system from telling, opening the file will tell.
+    if (files.LStat(found, entry) != 0) return;
+    struct stat target {};
+    if (files.Stat(found, target) != 0) {
+        if (errno != ENOENT) return;
+        throw DataError(Quoted(name) +
+                        " ist ein Verweis auf eine Datei, die es nicht gibt. Der Import legt dort keine "
+                        "neue an; bitte den Verweis prüfen oder entfernen.");
+    }
+    if (S_ISDIR(target.st_mode)) {
+        throw DataError(Quoted(name) +
+                        " ist ein Ordner, keine Datendatei. Der Import schreibt nur in eine Datei.");
+    }
+    if (!S_ISREG(target.st_mode)) {
+        throw DataError(Quoted(name) +
+                        " ist keine gewöhnliche Datei (etwa eine benannte Pipe oder ein Gerät), keine "
+                        "Datendatei. Der Import schreibt nur in eine Datei.");
+    }
+}
+
 // Opens the data file with its lock; one that is not there yet is created.
 // Answers whether it was created.
 bool OpenForAppending(TRecordStore& store) {
@@ -285,7 +312,23 @@ void Append(TRecordStore& store, const TImportPlan& plan, std::ostream& out, TFi
     }
 }
 
+// A dry run takes the data file as the import would, lock and all, and
+// writes nothing, so that it promises only what the import can keep.
+void ProbeDataFile(TRecordStore& store) {
+    try {
+        if (!store.Exists(store.FileName())) return;
+        store.OpenExisting();
+        if (!store.IsStillNamed()) throw StoreError(StoreCode::SharingViolation);
+        store.Close();
+    } catch (const StoreError& error) {
+        throw DataError("Der Import wäre gescheitert. " + DataFailure(store, error));
+    }
+}
+
 void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
+    RequirePlainFileOrNone(files, options.DataFile);
+    TRecordStore store(options.DataFile, files);
+    if (options.DryRun) ProbeDataFile(store);
     TReadNotes notes;
     TImportPlanner planner;
     TImportPlan plan;
@@ -303,7 +346,6 @@ void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
         out << "Die Datei enthält keine Einträge; es wurde nichts angehängt.\n";
         return;
     }
-    TRecordStore store(options.DataFile, files);
     Append(store, plan, out, files);
 }
 
@@ -351,6 +393,10 @@ TExitCode RunDatenTool(const std::vector<std::string>& arguments, std::ostream& 
         return TExitCode::DataProblem;
     } catch (const StoreError& error) {
         err << "nodrix-daten: " << error.what() << ".\n";
+        return TExitCode::DataProblem;
+    } catch (const std::bad_alloc&) {
+        // Every change is undone on the way out, so nothing has changed.
+        err << "nodrix-daten: Zu wenig Arbeitsspeicher; es wurde nichts geändert.\n";
         return TExitCode::DataProblem;
     }
 }
