@@ -4,6 +4,7 @@
 // command's findings), and a report a terminal can show without acting on it.
 // A breach aborts, so that libFuzzer keeps the input.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "Check.h"
+#include "DataError.h"
+#include "Import.h"
 #include "store/AddressRecord.h"
 
 [[noreturn]] inline void Breach(const std::string& what) {
@@ -50,4 +53,18 @@ inline void RequireShowable(std::string_view report) {
         if (c == 0xC2 && byte(i + 1) <= 0x9F) Breach("a C1 control character at byte " + std::to_string(i));
         i += length;
     }
+}
+
+// Reads the bytes with one reader (ReadVCards, ReadCsv), fits every card into
+// a record and holds record and notes to the oracle. A refusal is an answer too.
+template <typename TReader>
+void RequireGoodReading(TReader read, const uint8_t* data, size_t size) {
+    TReadNotes notes;
+    TImportPlanner planner;
+    try {
+        read(std::string_view(reinterpret_cast<const char*>(data), size), notes,
+             [&planner](TCardTexts&& card) { RequireStorable(planner.Fit(card)); });
+    } catch (const DataError&) {
+    }
+    for (const std::string& line : notes.Lines()) RequireShowable(line);
 }
