@@ -200,8 +200,7 @@ TEST_F(DatenToolTest, ImportAppendsReportsEveryChangedCardAndADryRunWritesNothin
     EXPECT_EQ(RecordsOf(ReadFileBytes("Neu.dat")).size(), 3u);
     WriteFileBytes("Rest.dat", FileOf({NamedRecord("Alt")}) + "xyz");
     run = RunTool({"import", "Karten.vcf", "--datei", "Rest.dat"});
-    EXPECT_TRUE(
-        Contains(run.Out, "Die 3 überzähligen Bytes nach dem letzten Datensatz wurden überschrieben."));
+    EXPECT_TRUE(Contains(run.Out, "Die 3 überzähligen Bytes nach dem letzten Datensatz wurden entfernt."));
     EXPECT_EQ(ReadFileBytes("Rest.dat").size(), 4 * kRecordSize);
 }
 
@@ -230,6 +229,7 @@ TEST_F(DatenToolTest, AFailingWriteLeavesTheFileAsItWas) {
         {"disk full on the second", [](TFaultyFileServices& f) { f.FailNth(2, ENOSPC, TFileCall::PWrite); }},
         {"short third write", [](TFaultyFileServices& f) { f.ShortenNth(3, TFileCall::PWrite); }},
         {"flush", [](TFaultyFileServices& f) { f.FailNth(1, EIO, TFileCall::FDataSync); }},
+        {"rename", [](TFaultyFileServices& f) { f.FailNth(1, EIO, TFileCall::Rename); }},
     };
     for (const auto& [what, arm] : faults) {
         for (const char* file : {"Daten.dat", "Neu.dat"}) {
@@ -243,7 +243,18 @@ TEST_F(DatenToolTest, AFailingWriteLeavesTheFileAsItWas) {
         }
         EXPECT_EQ(ReadFileBytes("Daten.dat"), before_ + "stray") << what;
         EXPECT_FALSE(FileExists("Neu.dat")) << what;
+        EXPECT_FALSE(FileExists("Daten.tmp")) << what;
+        EXPECT_FALSE(FileExists("Neu.tmp")) << what;
     }
+    // Once renamed in, the records are there; a folder that cannot be synced is told as it is.
+    TFaultyFileServices syncing;
+    syncing.FailNth(1, EIO, TFileCall::FSync);
+    const TRun synced = RunTool({"import", "Karten.csv"}, syncing);
+    EXPECT_EQ(synced.Code, 1);
+    EXPECT_TRUE(Contains(synced.Err, "Die Einträge sind an „Daten.dat“ angehängt, doch der Ordner"))
+        << synced.Err;
+    EXPECT_EQ(RecordsOf(ReadFileBytes("Daten.dat")).size(), 6u);
+    WriteFileBytes("Daten.dat", before_ + "stray");
     // A new file counts only once its name is on the disk too.
     TFaultyFileServices files;
     files.FailNth(1, EIO, TFileCall::FSync);
