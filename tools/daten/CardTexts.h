@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "store/AddressRecord.h"
@@ -21,6 +22,8 @@ struct TCardTexts {
     bool operator==(const TCardTexts& other) const { return Utf8 == other.Utf8; }
     bool operator!=(const TCardTexts& other) const { return Utf8 != other.Utf8; }
 };
+// Takes each card as a reader finishes it, so that no reader has to keep them all.
+using TCardRead = std::function<void(TCardTexts&& card)>;
 
 constexpr std::size_t IndexOf(TRecordField field) {
     switch (field) {
