@@ -37,6 +37,19 @@ public:
     int Rename(const std::string& from, const std::string& to) override {
         return ::rename(from.c_str(), to.c_str());
     }
+    int ReadLink(const std::string& path, std::string& target) override {
+        std::string buffer(256, '\0');
+        for (;;) {
+            const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+            if (length < 0) return -1;
+            // A full buffer may have cut the target short.
+            if (static_cast<std::size_t>(length) < buffer.size()) {
+                target.assign(buffer.data(), static_cast<std::size_t>(length));
+                return 0;
+            }
+            buffer.resize(buffer.size() * 2);
+        }
+    }
     int ListDirectory(const std::string& directory, std::vector<std::string>& names) override {
         DIR* dir = ::opendir(directory.c_str());
         if (dir == nullptr) return -1;

@@ -8,18 +8,30 @@
 #include <limits>
 #include <utility>
 
+#include "RecordText.h"
+
 namespace {
 
 // Byte offsets must fit a signed 32-bit number, as in the file's first home.
 constexpr off_t kLargestOffset = std::numeric_limits<int32_t>::max();
 
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+// copy_file_range cannot copy between these files here: an old kernel, a
+// sandbox, or a file system that does not take part. Copied through memory,
+// the records either go, or fail with this same error of their own.
+bool KernelRefusesToCopy(int error) {
+    switch (error) {
+    case EXDEV:
+    case EINVAL:
+    case ENOSYS:
+    case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+    case ENOTSUP:
+#endif
+    case EPERM:
+    case EBADF: return true;
+    default: return false;
+    }
 }
-
-[[noreturn]] void Fail(int error, TFileAccess access) { throw StoreError(StoreCodeFor(error, access)); }
 
 template <typename Call>
 auto RetryOnInterrupt(Call call) {
@@ -49,7 +61,7 @@ std::string ResolveFileName(TFileServices& files, const std::string& name) {
     // the file anew over the one that is there.
     if (files.ListDirectory(directory, entries) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return name;
-        Fail(errno, TFileAccess::Other);
+        RaiseFailedCall(errno, TFileAccess::Other);
     }
     std::sort(entries.begin(), entries.end());
     for (const std::string& entry : entries) {
@@ -62,12 +74,12 @@ std::string ResolveFileName(TFileServices& files, const std::string& name) {
 
 void SyncDirectoryOf(TFileServices& files, const std::string& fileName) {
     const int fd = files.Open(DirectoryOf(fileName), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) Fail(errno, TFileAccess::Write);
+    if (fd < 0) RaiseFailedCall(errno, TFileAccess::Write);
     const int synced = files.FSync(fd);
     const int error = errno;
     // Nothing was written through this descriptor, so its close cannot lose anything.
     files.Close(fd);
-    if (synced != 0) Fail(error, TFileAccess::Write);
+    if (synced != 0) RaiseFailedCall(error, TFileAccess::Write);
 }
 
 TRecordStore::TRecordStore(std::string fileName)
@@ -86,7 +98,7 @@ bool TRecordStore::Exists(const std::string& name) const {
     // Only a missing name means no file; any other failure passed off as
     // "none" would have the caller empty the records by creating it anew.
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    Fail(errno, TFileAccess::Other);
+    RaiseFailedCall(errno, TFileAccess::Other);
 }
 
 void TRecordStore::Open(int flags, mode_t mode, const std::string& name, TLocking locking) {
@@ -94,7 +106,7 @@ void TRecordStore::Open(int flags, mode_t mode, const std::string& name, TLockin
     // Non-blocking, so that a FIFO under the name cannot make the open hang.
     const int fd =
         RetryOnInterrupt([&] { return files_.Open(name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode); });
-    if (fd < 0) Fail(errno, TFileAccess::Open);
+    if (fd < 0) RaiseFailedCall(errno, TFileAccess::Open);
     int code = 0;
     struct stat info {};
     if (files_.FStat(fd, info) != 0) {
@@ -124,7 +136,7 @@ void TRecordStore::CreateEmpty() {
     if (RetryOnInterrupt([&] { return files_.FTruncate(fd_, 0); }) != 0) {
         const int error = errno;
         Close();
-        Fail(error, TFileAccess::Write);
+        RaiseFailedCall(error, TFileAccess::Write);
     }
 }
 
@@ -134,7 +146,7 @@ void TRecordStore::CreateNew(mode_t permissions) {
     if (files_.FChmod(fd_, permissions) != 0) {
         const int error = errno;
         Close();
-        Fail(error, TFileAccess::Other);
+        RaiseFailedCall(error, TFileAccess::Other);
     }
 }
 
@@ -144,7 +156,7 @@ void TRecordStore::RequireOpen(int code) const {
 
 off_t TRecordStore::FileSize() const {
     struct stat info {};
-    if (files_.FStat(fd_, info) != 0) Fail(errno, TFileAccess::Other);
+    if (files_.FStat(fd_, info) != 0) RaiseFailedCall(errno, TFileAccess::Other);
     return info.st_size;
 }
 
@@ -168,23 +180,28 @@ void TRecordStore::Seek(int32_t index) {
     position_ = index;
 }
 
+// One call each: a short count is not made up by a second call, it fails.
+void TRecordStore::ReadExactly(void* buffer, std::size_t size, off_t offset) {
+    const ssize_t got = RetryOnInterrupt([&] { return files_.PRead(fd_, buffer, size, offset); });
+    if (got < 0) RaiseFailedCall(errno, TFileAccess::Read);
+    if (static_cast<std::size_t>(got) < size) throw StoreError(StoreCode::ReadPastEnd);
+}
+
+void TRecordStore::WriteExactly(const void* buffer, std::size_t size, off_t offset) {
+    const ssize_t put = RetryOnInterrupt([&] { return files_.PWrite(fd_, buffer, size, offset); });
+    if (put < 0) RaiseFailedCall(errno, TFileAccess::Write);
+    if (static_cast<std::size_t>(put) < size) throw StoreError(StoreCode::DiskFull);
+}
+
 void TRecordStore::ReadNext(TAddressRecord& record) {
     RequireOpen(StoreCode::NotOpen);
-    const off_t offset = RecordOffset();
-    const ssize_t got =
-        RetryOnInterrupt([&] { return files_.PRead(fd_, record.Bytes, kRecordSize, offset); });
-    if (got < 0) Fail(errno, TFileAccess::Read);
-    if (static_cast<std::size_t>(got) < kRecordSize) throw StoreError(StoreCode::ReadPastEnd);
+    ReadExactly(record.Bytes, kRecordSize, RecordOffset());
     ++position_;
 }
 
 void TRecordStore::WriteNext(const TAddressRecord& record) {
     RequireOpen(StoreCode::AccessDenied);
-    const off_t offset = RecordOffset();
-    const ssize_t put =
-        RetryOnInterrupt([&] { return files_.PWrite(fd_, record.Bytes, kRecordSize, offset); });
-    if (put < 0) Fail(errno, TFileAccess::Write);
-    if (static_cast<std::size_t>(put) < kRecordSize) throw StoreError(StoreCode::DiskFull);
+    WriteExactly(record.Bytes, kRecordSize, RecordOffset());
     ++position_;
 }
 
@@ -199,7 +216,7 @@ int32_t TRecordStore::ReadRecords(int32_t index, int32_t count, TAddressRecord* 
     const off_t offset = RecordOffset();
     const std::size_t size = static_cast<std::size_t>(ReachableRecords(count)) * kRecordSize;
     const ssize_t got = RetryOnInterrupt([&] { return files_.PRead(fd_, records, size, offset); });
-    if (got < 0) Fail(errno, TFileAccess::Read);
+    if (got < 0) RaiseFailedCall(errno, TFileAccess::Read);
     const auto whole = static_cast<int32_t>(static_cast<std::size_t>(got) / kRecordSize);
     position_ += whole;
     return whole;
@@ -211,10 +228,7 @@ void TRecordStore::WriteRecords(const TAddressRecord* records, int32_t count) {
     const off_t offset = RecordOffset();
     // Nothing is written when the last record could not be.
     if (ReachableRecords(count) < count) throw StoreError(StoreCode::SeekOutOfRange);
-    const std::size_t size = static_cast<std::size_t>(count) * kRecordSize;
-    const ssize_t put = RetryOnInterrupt([&] { return files_.PWrite(fd_, records, size, offset); });
-    if (put < 0) Fail(errno, TFileAccess::Write);
-    if (static_cast<std::size_t>(put) < size) throw StoreError(StoreCode::DiskFull);
+    WriteExactly(records, static_cast<std::size_t>(count) * kRecordSize, offset);
     position_ += count;
 }
 
@@ -228,7 +242,7 @@ int32_t TRecordStore::CopyRecordsInto(TRecordStore& to, int32_t count) {
     const std::size_t size = static_cast<std::size_t>(reachable) * kRecordSize;
     const ssize_t copied =
         RetryOnInterrupt([&] { return files_.CopyFileRange(fd_, offset, to.fd_, toOffset, size); });
-    // Whatever the failure, the copy through memory meets it again and names it.
+    if (copied < 0 && !KernelRefusesToCopy(errno)) RaiseFailedCall(errno, TFileAccess::Write);
     if (copied <= 0) return 0;
     const auto whole = static_cast<int32_t>(static_cast<std::size_t>(copied) / kRecordSize);
     position_ += whole;
@@ -261,20 +275,20 @@ void TRecordStore::Close() {
     fd_ = -1;
     // The descriptor is gone whatever close answers; a failure still means
     // that written data may not have reached the disk.
-    if (files_.Close(fd) != 0 && errno != EINTR) Fail(errno, TFileAccess::Write);
+    if (files_.Close(fd) != 0 && errno != EINTR) RaiseFailedCall(errno, TFileAccess::Write);
 }
 
 void TRecordStore::Flush() {
     RequireOpen(StoreCode::NotOpen);
     if (RetryOnInterrupt([&] { return files_.FDataSync(fd_); }) != 0) {
-        Fail(errno, TFileAccess::Write);
+        RaiseFailedCall(errno, TFileAccess::Write);
     }
 }
 
 mode_t TRecordStore::Permissions() const {
     RequireOpen(StoreCode::NotOpen);
     struct stat info {};
-    if (files_.FStat(fd_, info) != 0) Fail(errno, TFileAccess::Other);
+    if (files_.FStat(fd_, info) != 0) RaiseFailedCall(errno, TFileAccess::Other);
     return info.st_mode & 07777;
 }
 
@@ -286,24 +300,19 @@ off_t TRecordStore::ByteSize() const {
 std::string TRecordStore::ReadBytes(off_t offset, std::size_t count) {
     RequireOpen(StoreCode::NotOpen);
     std::string bytes(count, '\0');
-    const ssize_t got = RetryOnInterrupt([&] { return files_.PRead(fd_, bytes.data(), count, offset); });
-    if (got < 0) Fail(errno, TFileAccess::Read);
-    if (static_cast<std::size_t>(got) < count) throw StoreError(StoreCode::ReadPastEnd);
+    ReadExactly(bytes.data(), count, offset);
     return bytes;
 }
 
 void TRecordStore::WriteBytes(off_t offset, std::string_view bytes) {
     RequireOpen(StoreCode::AccessDenied);
-    const ssize_t put =
-        RetryOnInterrupt([&] { return files_.PWrite(fd_, bytes.data(), bytes.size(), offset); });
-    if (put < 0) Fail(errno, TFileAccess::Write);
-    if (static_cast<std::size_t>(put) < bytes.size()) throw StoreError(StoreCode::DiskFull);
+    WriteExactly(bytes.data(), bytes.size(), offset);
 }
 
 void TRecordStore::Truncate(off_t size) {
     RequireOpen(StoreCode::AccessDenied);
     if (RetryOnInterrupt([&] { return files_.FTruncate(fd_, size); }) != 0) {
-        Fail(errno, TFileAccess::Write);
+        RaiseFailedCall(errno, TFileAccess::Write);
     }
 }
 

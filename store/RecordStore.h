@@ -48,10 +48,13 @@ public:
     // write fails as WriteNext's does.
     void WriteRecords(const TAddressRecord* records, int32_t count);
     // Copies up to count records from the position on into the file of to
-    // (a store over the same file services) at its position, inside the kernel (on some file systems only the
-    // blocks are shared), and moves both positions on by the whole records copied. 0 when it copied none:
-    // this file ends there, or the kernel cannot copy between these two files or failed to; the caller then
-    // copies through memory, which tells the reason apart and fails as reading and writing the records would.
+    // (a store over the same file services) at its position, inside the
+    // kernel (on some file systems only the blocks are shared), and moves
+    // both positions on by the whole records copied. 0 when it copied none
+    // because this file ends there or the kernel cannot copy between these
+    // two files: the caller then copies through memory, which fails as
+    // reading and writing the records would. A failure of the copy itself
+    // (EIO, ENOSPC) is raised, as a failed write.
     int32_t CopyRecordsInto(TRecordStore& to, int32_t count);
     int32_t Position() const;
     bool AtEnd() const;
@@ -79,6 +82,7 @@ public:
     const std::string& OpenedName() const { return openedName_; }
     const std::string& FileName() const { return fileName_; }
     bool IsOpen() const { return fd_ >= 0; }
+    TFileServices& Files() const { return files_; }
 
 private:
     enum class TLocking { Exclusive, None };
@@ -88,6 +92,8 @@ private:
     off_t RecordOffset() const;
     // Of count records from the position on, how many lie at offsets that fit.
     int32_t ReachableRecords(int32_t count) const;
+    void ReadExactly(void* buffer, std::size_t size, off_t offset);
+    void WriteExactly(const void* buffer, std::size_t size, off_t offset);
 
     std::string fileName_;
     TFileServices& files_;

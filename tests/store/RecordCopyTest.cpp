@@ -47,6 +47,7 @@ protected:
         TRecordStore to("Daten.tmp", files_);
         from.OpenExisting();
         to.CreateNew(0600);
+        files_.ClearFaults();
         arm(files_);
         files_.ForgetCalls();
         try {
@@ -75,15 +76,14 @@ TEST_F(RecordCopyTest, TheKernelCopiesTheTwoRangesWithoutTheStrayBytes) {
     EXPECT_GE(CallsOf(TFileCall::CopyFileRange), 2);
 }
 
-// Whether the kernel refuses, fails, or copies less than asked, the copy
-// goes on and ends the same, byte for byte.
+// Whether the kernel refuses or copies less than asked, the copy goes on
+// and ends the same, byte for byte.
 TEST_F(RecordCopyTest, ARefusedOrShortKernelCopyEndsTheSame) {
     const std::pair<const char*, TArm> table[] = {
         {"EXDEV", [](auto& f) { f.FailEvery(TFileCall::CopyFileRange, EXDEV); }},
         {"EINVAL", [](auto& f) { f.FailEvery(TFileCall::CopyFileRange, EINVAL); }},
         {"ENOSYS", [](auto& f) { f.FailEvery(TFileCall::CopyFileRange, ENOSYS); }},
         {"EOPNOTSUPP", [](auto& f) { f.FailEvery(TFileCall::CopyFileRange, EOPNOTSUPP); }},
-        {"EIO once", [](auto& f) { f.FailNth(1, EIO, TFileCall::CopyFileRange); }},
         {"short first", [](auto& f) { f.ShortenNth(1, TFileCall::CopyFileRange); }},
         {"short three times",
          [](auto& f) {
@@ -111,8 +111,9 @@ TEST_F(RecordCopyTest, ARefusedOrShortKernelCopyEndsTheSame) {
 
 // Through memory, a copy fails as reading and writing each record would:
 // a failed read or write gives its own code, whichever call the kernel
-// refused first.
-TEST_F(RecordCopyTest, ACopyThroughMemoryFailsAsRecordByRecord) {
+// refused first. The kernel's own copy does not tell a failed read from a
+// failed write: its failure counts as the write's.
+TEST_F(RecordCopyTest, AFailedCopyGivesTheCodeOfItsReadOrWrite) {
     auto refused = [](const TArm& then) {
         return [then](TFaultyFileServices& f) {
             f.FailEvery(TFileCall::CopyFileRange, EXDEV);
@@ -125,7 +126,11 @@ TEST_F(RecordCopyTest, ACopyThroughMemoryFailsAsRecordByRecord) {
         {"write fails", refused([](auto& f) { f.FailNth(2, EIO, TFileCall::PWrite); }), 29},
         {"disk full", refused([](auto& f) { f.FailNth(1, ENOSPC, TFileCall::PWrite); }), 101},
         {"short write", refused([](auto& f) { f.ShortenNth(3, TFileCall::PWrite); }), 101},
-        {"a bad spot the kernel cannot copy either", [&](auto& f) { f.FailReadsOf(badSpot, EIO); }, 30},
+        {"a bad spot in memory", refused([&](auto& f) { f.FailReadsOf(badSpot, EIO); }), 30},
+        {"the kernel's copy fails", [](auto& f) { f.FailNth(2, EIO, TFileCall::CopyFileRange); }, 29},
+        {"the kernel finds the disk full", [](auto& f) { f.FailNth(1, ENOSPC, TFileCall::CopyFileRange); },
+         101},
+        {"a bad spot in the kernel's copy", [&](auto& f) { f.FailReadsOf(badSpot, EIO); }, 29},
     };
     for (const auto& [label, arm, code] : table) {
         SCOPED_TRACE(label);
