@@ -25,6 +25,8 @@ void WriteNewFile(TRecordStore& data, const TNewFileContents& contents, TRecordS
     fresh.CreateNew(permissions);
     for (const TRecordRange& range : contents.OldRecords) CopyRecords(data, fresh, range.First, range.Count);
     for (const TAddressRecord& record : contents.NewRecords) fresh.WriteNext(record);
+    if (contents.MoreRecords)
+        contents.MoreRecords([&fresh](const TAddressRecord& record) { fresh.WriteNext(record); });
     fresh.Flush();
 }
 

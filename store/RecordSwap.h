@@ -18,6 +18,7 @@
 // folder is raised with the store on the new file.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,11 +31,17 @@ struct TRecordRange {
     int32_t Count;
 };
 
+// Hands records one at a time to write, for a caller that makes them as it
+// goes rather than hold them all; only a StoreError of write is undone.
+using TRecordSource = std::function<void(const std::function<void(const TAddressRecord&)>& write)>;
+
 // What the new file holds: these ranges of the data file's records, in this
-// order, then the new records. Stray bytes after the last whole record stay behind.
+// order, then the new records, then those of MoreRecords if there is one.
+// Stray bytes after the last whole record stay behind.
 struct TNewFileContents {
     std::vector<TRecordRange> OldRecords;
     std::vector<TAddressRecord> NewRecords;
+    TRecordSource MoreRecords;
 };
 
 // The data store must be open for writing.
