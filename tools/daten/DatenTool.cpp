@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "Charset.h"
 #include "Check.h"
 #include "Csv.h"
 #include "DataError.h"
