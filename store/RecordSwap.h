@@ -36,16 +36,16 @@ struct TRecordRange {
 using TRecordSource = std::function<void(const std::function<void(const TAddressRecord&)>& write)>;
 
 // What the new file holds: these ranges of the data file's records, in this
-// order, then the new records, then those of MoreRecords if there is one.
-// Stray bytes after the last whole record stay behind.
+// order, then the new records. Stray bytes after the last whole record stay behind.
 struct TNewFileContents {
     std::vector<TRecordRange> OldRecords;
     std::vector<TAddressRecord> NewRecords;
-    TRecordSource MoreRecords;
 };
 
-// The data store must be open for writing.
-void SwapInNewFile(TRecordStore& data, const TNewFileContents& contents);
+// The data store must be open for writing. After the contents come the
+// records of moreRecords, when given.
+void SwapInNewFile(TRecordStore& data, const TNewFileContents& contents,
+                   const TRecordSource& moreRecords = {});
 
 // The name of the file a name leads to through symbolic links, also when the
 // last link dangles.

@@ -323,7 +323,7 @@ void Append(TRecordStore& store, std::size_t added, const TRecordSource& records
         const int32_t old = store.RecordCount();
         RequireRoom(store, old, added);
         count = old + static_cast<int32_t>(added);
-        SwapInNewFile(store, {{{0, old}}, {}, records});
+        SwapInNewFile(store, {{{0, old}}, {}}, records);
     } catch (const RollbackError& error) {
         throw DataError("Der Import ist gescheitert (" + std::string(error.what()) + "), und " +
                         Quoted(store.FileName()) + " ließ sich nicht wiederherstellen: " +
