@@ -1,8 +1,10 @@
 #pragma once
 // Conversions between the data file's Windows-1252 and the character sets of
-// the exchange formats, done by the C library's iconv. The five byte values
-// that Windows-1252 leaves undefined travel as the control characters of the
-// same number, as Windows itself maps them, so that no byte of a record is lost.
+// the exchange formats. The record's side goes by the record's own table
+// (store/RecordText.h), in which the five byte values that Windows-1252 leaves
+// undefined travel as the control characters of the same number, so that no
+// byte of a record is lost; the other character sets an import can name are
+// done by the C library's iconv.
 
 #include <optional>
 #include <string>
@@ -53,9 +55,6 @@ std::optional<TDecodedText> DecodedFromCharset(std::string_view bytes, const std
 // A file that starts with a UTF-16 byte-order mark, as UTF-8 (what is no
 // UTF-16 becomes "?"); nothing for every other file.
 std::optional<std::string> Utf8FromUtf16File(std::string_view bytes);
-
-// One of the five byte values that Windows-1252 leaves undefined.
-bool IsUndefinedIn1252(unsigned code);
 
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The bytes without a UTF-8 byte-order mark in front.
