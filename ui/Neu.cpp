@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include "HandlerGuard.h"
 #include "LimitedMemo.h"
@@ -18,7 +17,8 @@ int CapacityOf(TRecordField field) { return static_cast<int>(LayoutOf(field).Cap
 
 }  // namespace
 
-TForm2::TForm2(TAddressBook& book, QWidget* parent) : QDialog(parent, kDialogBorder), book_(book) {
+TForm2::TForm2(TAddressBook& book, QWidget* parent)
+    : TSteadyDialog(parent, TFirstPlace::Centred), book_(book) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Neuer Eintrag"));
     setFixedSize(366, 246);
@@ -74,12 +74,21 @@ QPushButton* TForm2::MakeButton(const char* name, const QString& text, const QRe
 }
 
 void TForm2::FormShow() {
-    const TRecordTexts texts = book_.PrefillTexts();
+    RunGuarded([this] { ShowTexts(book_.PrefillTexts()); });
+    // At every opening typing goes into the first field, never to a button
+    // that the space bar or Enter would press.
+    Edit1->setFocus();
+}
+
+void TForm2::ShowTexts(const TRecordTexts& texts) {
     Edit1->setText(FromWindows1252(texts[0]));
     Edit2->setText(FromWindows1252(texts[1]));
     Edit3->setText(FromWindows1252(texts[2]));
     Edit4->setText(FromWindows1252(texts[3]));
     Memo1->SetNote(texts[4]);
+    // A text longer than its field shows its beginning; the first field,
+    // which gets the focus, keeps the cursor at its end for typing on.
+    for (QLineEdit* edit : {Edit2, Edit3, Edit4}) edit->setCursorPosition(0);
 }
 
 void TForm2::BitBtn1Click() { book_.Commit(EnteredTexts()); }
@@ -87,20 +96,4 @@ void TForm2::BitBtn1Click() { book_.Commit(EnteredTexts()); }
 TRecordTexts TForm2::EnteredTexts() const {
     return {ToWindows1252(Edit1->text()), ToWindows1252(Edit2->text()), ToWindows1252(Edit3->text()),
             ToWindows1252(Edit4->text()), Memo1->Note()};
-}
-
-void TForm2::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    // The window system shows the dialog again after it was minimised with the program.
-    if (event->spontaneous()) return;
-    // Later showings keep the place where the dialog was left.
-    if (!shownBefore_) CentreOnScreen(*this);
-    RunGuarded([this] { FormShow(); });
-    (focusAtClose_ ? focusAtClose_ : Edit1)->setFocus();
-    shownBefore_ = true;
-}
-
-void TForm2::hideEvent(QHideEvent* event) {
-    focusAtClose_ = focusWidget();
-    QDialog::hideEvent(event);
 }

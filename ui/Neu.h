@@ -5,8 +5,7 @@
 // takes its five texts on "OK"; what a new or a changed record means is the
 // address book's business.
 
-#include <QDialog>
-
+#include "SteadyDialog.h"
 #include "book/MainView.h"
 
 class QLabel;
@@ -15,27 +14,24 @@ class QPushButton;
 class TAddressBook;
 class TLimitedMemo;
 
-class TForm2 : public QDialog {
+class TForm2 : public TSteadyDialog {
     Q_OBJECT
 public:
     explicit TForm2(TAddressBook& book, QWidget* parent = nullptr);
 
-    void FormShow();
     void BitBtn1Click();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    void FormShow() override;
 
 private:
     QLabel* MakeLabel(const char* name, const QString& text, const QRect& place);
     QLineEdit* MakeEdit(QLabel& label, const char* name, int limit, const QRect& place);
     QPushButton* MakeButton(const char* name, const QString& text, const QRect& place);
+    void ShowTexts(const TRecordTexts& texts);
     TRecordTexts EnteredTexts() const;
 
     TAddressBook& book_;
-    bool shownBefore_ = false;
-    QWidget* focusAtClose_ = nullptr;
 
     QLabel* Label1;
     QLineEdit* Edit1;

@@ -140,7 +140,8 @@ void CreateLabelAndBevel(QWidget& parent, const TFieldControls& controls, QWidge
 }
 
 QPushButton* CreateSpeedButton(QWidget& parent, const TButtonControl& controls) {
-    auto* button = new QPushButton(ButtonIcon(controls.Picture), QString::fromUtf8(controls.Caption), &parent);
+    auto* button =
+        new QPushButton(ButtonIcon(controls.Picture), QString::fromUtf8(controls.Caption), &parent);
     button->setObjectName(QString::fromLatin1(controls.Name));
     button->setIconSize(QSize(16, 16));
     button->setToolTip(QString::fromUtf8(controls.Hint));
@@ -158,12 +159,11 @@ void RunModally(QDialog* dialog) {
 
 }  // namespace
 
-QPoint MainWindowPlace(QSize screen, QSize window) {
-    int top = screen.height() / 2 - window.height() / 2;
-    const int left = screen.width() / 2 - window.width() / 2;
-    if (screen.height() == 480) top = 10;
-    if (screen.height() == 600) top = 50;
-    return {left, top};
+QPoint MainWindowPlace(const QRect& area, int screenHeight, QSize window) {
+    QPoint place = MiddleOf(area, window, THalving::Each);
+    if (screenHeight == 480) place.setY(area.top() + 10);
+    if (screenHeight == 600) place.setY(area.top() + 50);
+    return place;
 }
 
 TForm1::TForm1() : TForm1(TFileServices::System()) {}
@@ -255,7 +255,9 @@ void TForm1::FormCreate() {
     RunGuarded([this] { book_.Start(); });
 }
 
-void TForm1::Place() { move(MainWindowPlace(screen()->geometry().size(), frameGeometry().size())); }
+void TForm1::Place() {
+    move(MainWindowPlace(FreeArea(*this), screen()->geometry().height(), frameGeometry().size()));
+}
 
 void TForm1::SpeedButton1Click() {
     RunGuarded([this] { book_.BeginNew(); });

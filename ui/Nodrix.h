@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 #include <array>
@@ -64,9 +65,10 @@ private:
     QDialog* infoDialog_ = nullptr;
 };
 
-// Where the main window's outer frame goes: centred, except near the top of
-// 640 x 480 and 800 x 600 screens.
-QPoint MainWindowPlace(QSize screen, QSize window);
+// Where the main window's outer frame goes in the screen's free area:
+// centred, except near the top of 640 x 480 and 800 x 600 screens, which the
+// screen's whole height tells apart.
+QPoint MainWindowPlace(const QRect& area, int screenHeight, QSize window);
 
 // The whole program: the application, its windows in their order, and the
 // event loop until the main window closes.

@@ -37,7 +37,7 @@ QPoint SearchDialogPlace(int screenHeight, const QRect& mainWindowFrame) {
 }
 
 TForm3::TForm3(TAddressBook& book, QWidget& mainWindow)
-    : QDialog(&mainWindow, kDialogBorder),
+    : TSteadyDialog(&mainWindow, TFirstPlace::AsPlaced),
       book_(book),
       mainWindow_(mainWindow),
       Edit1(new QLineEdit(this)),
@@ -123,5 +123,5 @@ void TForm3::FormClose() {
 
 void TForm3::done(int result) {
     FormClose();
-    QDialog::done(result);
+    TSteadyDialog::done(result);
 }

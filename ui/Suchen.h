@@ -4,9 +4,10 @@
 // book, whose hits appear in the main window behind the dialog. Closing the
 // dialog, whichever way, ends the search and makes the last hit current.
 
-#include <QDialog>
 #include <QPoint>
 #include <QRect>
+
+#include "SteadyDialog.h"
 
 class QCheckBox;
 class QComboBox;
@@ -20,7 +21,7 @@ class TAddressBook;
 // below the middle of the main window on larger ones.
 QPoint SearchDialogPlace(int screenHeight, const QRect& mainWindowFrame);
 
-class TForm3 final : public QDialog {
+class TForm3 final : public TSteadyDialog {
     Q_OBJECT
 public:
     // Runs FormCreate, so the main window must already stand at its place.

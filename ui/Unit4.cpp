@@ -40,7 +40,7 @@ QLabel* BlockLabel(QWidget* parent, const char* name, const QString& text, QRect
 }  // namespace
 
 TForm4::TForm4(TAddressBook& book, QWidget& mainWindow)
-    : QDialog(&mainWindow, kDialogBorder),
+    : TSteadyDialog(&mainWindow, TFirstPlace::Centred),
       book_(book),
       Image1(NamedLabel(this, "Image1", {})),
       Label1(BlockLabel(this, "Label1",
@@ -73,16 +73,6 @@ TForm4::TForm4(TAddressBook& book, QWidget& mainWindow)
     Button1->setGeometry(239, 223, 86, 23);
     Button1->setDefault(true);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-}
-
-void TForm4::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (event->spontaneous()) return;  // the window system's own, not a showing of the box
-    // Centred on the screen the first time; afterwards it stays where it was
-    // left, instead of being centred over the main window again.
-    if (!shownBefore_) CentreOnScreen(*this);
-    shownBefore_ = true;
-    FormShow();
 }
 
 void TForm4::keyPressEvent(QKeyEvent* event) {

@@ -476,10 +476,8 @@ private slots:
         QPoint firstPlace;
         Open("SpeedButton1", [&](TForm2& form) {
             // Centred as Windows centres: half the room left on each side, rounded down.
-            const QRect screen = form.screen()->geometry();
-            const QSize frame = form.frameGeometry().size();
-            QCOMPARE(form.frameGeometry().topLeft(),
-                     QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2));
+            QCOMPARE(form.frameGeometry().topLeft(), MiddleOf(form.screen()->availableGeometry(),
+                                                              form.frameGeometry().size(), THalving::Room));
             firstPlace = form.pos();
             form.reject();
         });
@@ -498,45 +496,55 @@ private slots:
         });
     }
 
-    void theFocusReturnsWhereItWas_data() {
-        QTest::addColumn<QString>("focus");    // before closing; empty: the first showing
-        QTest::addColumn<QString>("closing");  // "click", "Enter" or "Esc" on the focus
-        QTest::addColumn<QString>("focusNext");
-        QTest::newRow("first showing: Edit1") << ""
-                                              << ""
-                                              << "Edit1";
-        QTest::newRow("after a click on OK: OK") << "BitBtn1"
-                                                 << "click"
-                                                 << "BitBtn1";
-        QTest::newRow("after a click on Abbrechen: Abbrechen") << "BitBtn2"
-                                                               << "click"
-                                                               << "BitBtn2";
-        QTest::newRow("after Enter in Edit4: Edit4") << "Edit4"
-                                                     << "Enter"
-                                                     << "Edit4";
-        QTest::newRow("after Esc in Edit3: Edit3") << "Edit3"
-                                                   << "Esc"
-                                                   << "Edit3";
+    void everyOpeningPutsTheFocusIntoEdit1_data() {
+        QTest::addColumn<QString>("focus");    // before closing; empty: the first opening
+        QTest::addColumn<QString>("closing");  // "click", "Enter", "Esc" or "close box"
+        QTest::newRow("first opening") << ""
+                                       << "";
+        QTest::newRow("after a click on OK") << "BitBtn1"
+                                             << "click";
+        QTest::newRow("after a click on Abbrechen") << "BitBtn2"
+                                                    << "click";
+        QTest::newRow("after Enter in Edit4") << "Edit4"
+                                              << "Enter";
+        QTest::newRow("after Esc in Edit3") << "Edit3"
+                                            << "Esc";
+        QTest::newRow("after the close box") << "Memo1"
+                                             << "close box";
     }
 
-    void theFocusReturnsWhereItWas() {
+    // Whatever closed the dialog last, the keys go to Edit1, whose text is
+    // marked as a dialog marks the field it opens in: the space bar types
+    // over it and presses no button, and Enter then stores what is shown.
+    void everyOpeningPutsTheFocusIntoEdit1() {
         QFETCH(QString, focus);
         QFETCH(QString, closing);
-        QFETCH(QString, focusNext);
         Start({kAnna});
         if (!focus.isEmpty()) {
-            Open("SpeedButton3", [&](TForm2&) {
+            Open("SpeedButton3", [&](TForm2& form) {
                 QWidget* control = Control<QWidget>(focus);
                 if (closing == "click") QTest::mouseClick(control, Qt::LeftButton);
                 if (closing != "click") control->setFocus();
                 if (closing == "Enter") PressOnFocus(Qt::Key_Return);
                 if (closing == "Esc") PressOnFocus(Qt::Key_Escape);
+                if (closing == "close box") form.close();
             });
         }
         Open("SpeedButton3", [&](TForm2& form) {
-            QCOMPARE(QApplication::focusWidget(), Control<QWidget>(focusNext));
-            form.reject();
+            QCOMPARE(QApplication::focusWidget(), Control<QWidget>("Edit1"));
+            PressOnFocus(Qt::Key_Space);
+            QVERIFY(form.isVisible());
+            QStringList shown = DisplayTexts(kAnna);
+            shown[0] = QStringLiteral(" ");
+            QCOMPARE(ShownTexts(form), shown);
+            PressOnFocus(Qt::Key_Return);
         });
+        QCOMPARE(form2_->result(), int(QDialog::Accepted));
+        TRecordTexts stored = kAnna;
+        stored[0] = " ";
+        QCOMPARE(FileRecords().size(), 1u);
+        for (std::size_t i = 0; i < stored.size(); ++i)
+            QCOMPARE(Bytes(FirstRecord().Text(kRecordFields.at(i))), Bytes(stored[i]));
     }
 
 private:
