@@ -14,6 +14,7 @@
 #include "Look.h"
 #include "MessageBoxes.h"
 #include "Neu.h"
+#include "NoteText.h"
 #include "Pictures.h"
 #include "Suchen.h"
 #include "Unit4.h"
@@ -226,7 +227,7 @@ void TForm1::ShowRecord(const TRecordTexts& texts) {
         // A text longer than the field shows its beginning.
         edits_[i]->setCursorPosition(0);
     }
-    memo_->setPlainText(FromWindows1252(texts[4]).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    memo_->setPlainText(NoteLines(texts[4]));
 }
 
 void TForm1::ClearRecord() {

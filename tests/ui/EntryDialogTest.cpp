@@ -162,6 +162,31 @@ private slots:
         QCOMPARE(Bytes(FirstRecord().Text(TRecordField::Notizen)), sentence.repeated(4).toLatin1());
     }
 
+    void bothWindowsShowEveryLineBreakAlike_data() {
+        QTest::addColumn<QByteArray>("note");
+        QTest::addColumn<QString>("lines");
+        QTest::newRow("CR LF") << QByteArray("eins\r\nzwei") << "eins\nzwei";
+        QTest::newRow("a lone CR") << QByteArray("eins\rzwei") << "eins\nzwei";
+        QTest::newRow("a lone LF") << QByteArray("eins\nzwei") << "eins\nzwei";
+        QTest::newRow("CR, then CR LF: two breaks") << QByteArray("eins\r\r\nzwei") << "eins\n\nzwei";
+        QTest::newRow("LF CR: two breaks") << QByteArray("eins\n\rzwei") << "eins\n\nzwei";
+    }
+
+    // However a note from another program breaks its lines, the main window
+    // shows it as the entry dialog does.
+    void bothWindowsShowEveryLineBreakAlike() {
+        QFETCH(QByteArray, note);
+        QFETCH(QString, lines);
+        Start({{"Anna", "", "", "", note.toStdString()}});
+        auto* shown = form1_->findChild<QPlainTextEdit*>("Memo1", Qt::FindDirectChildrenOnly);
+        QCOMPARE(shown->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'), lines);
+        QCOMPARE(shown->document()->blockCount(), int(lines.count(u'\n')) + 1);
+        Open("SpeedButton3", [&](TForm2& form) {
+            QCOMPARE(Shown(form, "Memo1"), lines);
+            form.reject();
+        });
+    }
+
     void fieldsAreFilledWhenShown_data() {
         QTest::addColumn<QStringList>("clicks");  // in the main window; a dialog they open is cancelled
         QTest::addColumn<QStringList>("shown");   // at the next opening
@@ -194,6 +219,25 @@ private slots:
         Open(opener, [&](TForm2& form) {
             QCOMPARE(ShownTexts(form), shown);
             QCOMPARE(form.windowTitle(), QStringLiteral("Neuer Eintrag"));
+            form.reject();
+        });
+    }
+
+    // "Ändern" on a card whose texts are longer than their fields: the
+    // fields without the focus show where their texts begin.
+    void longTextsShowTheirBeginning() {
+        const std::string street =
+            "Eine sehr lange Stra\xDF"
+            "e mit vielen W\xF6rtern, der nicht in das Feld passt 123";
+        const std::string wide(50, 'W');
+        Start({{"Anna", street, wide, wide, ""}});
+        Open("SpeedButton3", [&](TForm2& form) {
+            for (const char* name : {"Edit2", "Edit3", "Edit4"}) {
+                auto* edit = Control<QLineEdit>(name);
+                QVERIFY2(edit->fontMetrics().horizontalAdvance(edit->text()) > edit->width(), name);
+                QCOMPARE(edit->cursorPosition(), 0);
+                QVERIFY(!edit->hasFocus());
+            }
             form.reject();
         });
     }
@@ -295,6 +339,52 @@ private slots:
             Control<QAbstractButton>("BitBtn1")->click();
         });
         QCOMPARE(StoredInFirstRecord(field), stored);
+    }
+
+    void aFullNoteIsTypedOrPastedOver_data() {
+        QTest::addColumn<QByteArray>("note");  // as stored before
+        QTest::addColumn<int>("selected");     // characters marked from the end; -1: all
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QByteArray>("stored");
+        const QByteArray full(255, 'a');
+        QByteArray lines("x");
+        while (lines.size() + 3 <= 255) lines += "\r\nx";
+        QTest::newRow("all marked, typed over") << full << -1 << "neu"
+                                                << "" << QByteArray("neu");
+        QTest::newRow("all marked, pasted over") << full << -1 << ""
+                                                 << "eins\r\nzwei" << QByteArray("eins\r\nzwei");
+        QTest::newRow("full of line breaks, all marked, typed over") << lines << -1 << "neu\nzwei"
+                                                                     << "" << QByteArray("neu\r\nzwei");
+        QTest::newRow("the end marked: a paste takes its room")
+            << full << 5 << ""
+            << "bcdefgh" << QByteArray(250, 'a') + "bcdef";
+        QTest::newRow("a marked line break gives its two places to a paste")
+            << QByteArray(252, 'a') + "\r\nb" << 2 << ""
+            << "yz!?" << QByteArray(252, 'a') + "yz!";
+    }
+
+    // The marked text is room that what is typed or pasted may take, also
+    // when the note is full.
+    void aFullNoteIsTypedOrPastedOver() {
+        QFETCH(QByteArray, note);
+        QFETCH(int, selected);
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QByteArray, stored);
+        Start({{"Anna", "", "", "", note.toStdString()}});
+        Open("SpeedButton3", [&](TForm2&) {
+            auto* memo = Control<QPlainTextEdit>("Memo1");
+            memo->setFocus();
+            if (selected < 0) QTest::keySequence(memo, QKeySequence::SelectAll);
+            QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+            for (int i = 0; i < selected; ++i) QTest::keyClick(memo, Qt::Key_Left, Qt::ShiftModifier);
+            if (selected < 0) QTest::keySequence(memo, QKeySequence::SelectAll);
+            Type(memo, typed);
+            if (!pasted.isEmpty()) Paste(memo, pasted);
+            Control<QAbstractButton>("BitBtn1")->click();
+        });
+        QCOMPARE(StoredInFirstRecord("Memo1"), stored);
     }
 
     void composedTextIsTakenLikeTypedText_data() {
