@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run bench fuzz clean
+.PHONY: all deps configure build test run install deb bench fuzz clean
 
 all: build
 
@@ -21,6 +21,28 @@ test: deps
 	$(MAKE) build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# Installs the programs, menu entry, icons, metadata, manual pages and bash
+# completion under PREFIX, or into DESTDIR for packaging.
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The Debian package nodrix97_<version>_<arch>.deb, built with Debian's
+# hardening flags in a folder of its own, without the tests.
+DEB_BUILD_DIR ?= build-deb
+
+deb: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+deb: deps
+	cmake -S . -B $(DEB_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DNODRIX_TESTS=OFF \
+	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build $(DEB_BUILD_DIR) -j $(JOBS)
+	rm -f $(DEB_BUILD_DIR)/*.deb
+	cd $(DEB_BUILD_DIR) && cpack -G DEB
+	@ls $(abspath $(DEB_BUILD_DIR))/nodrix97_*.deb
+
 # The benchmarks, built for speed in a folder of their own; prints the table of
 # ratios to their floors. BENCH_FLAGS=--smoke runs them briefly on tiny files.
 BENCH_BUILD_DIR ?= build-bench
@@ -31,17 +53,24 @@ bench: deps
 	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target nodrix_bench
 	$(BENCH_BUILD_DIR)/bench/nodrix_bench $(BENCH_FLAGS)
 
-# The file fuzzer, built with clang in its own folder, run for FUZZ_SECONDS;
-# what it finds new goes to build-fuzz/corpus, the seeds stay in fuzz/corpus,
-# and a file that breaks the program to build-fuzz/crash-*.
+# The fuzzers, built with clang in their own folder: the data file fuzzer, the
+# vCard reader, the CSV reader and the whole import, which share FUZZ_SECONDS.
+# What a fuzzer finds new goes to build-fuzz/corpus/NAME, the seeds stay in
+# fuzz/corpus/NAME (the import takes the vCard and CSV seeds), and a file
+# that breaks the program to build-fuzz/crash-*.
 FUZZ_SECONDS ?= 60
+FUZZERS = file vcard csv import
 fuzz: deps
 	cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DNODRIX_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS)
-	mkdir -p build-fuzz/corpus
-	build-fuzz/fuzz/file_fuzzer -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=10 \
-	    -artifact_prefix=$(CURDIR)/build-fuzz/ \
-	    $(CURDIR)/build-fuzz/corpus $(CURDIR)/fuzz/corpus
+	for name in $(FUZZERS); do \
+	    seeds=$(CURDIR)/fuzz/corpus/$$name; \
+	    if [ $$name = import ]; then seeds="$(CURDIR)/fuzz/corpus/vcard $(CURDIR)/fuzz/corpus/csv"; fi; \
+	    mkdir -p build-fuzz/corpus/$$name; \
+	    build-fuzz/fuzz/$${name}_fuzzer -max_total_time=$$(( $(FUZZ_SECONDS) / 4 + 1 )) -max_len=4096 \
+	        -timeout=10 -rss_limit_mb=2048 -artifact_prefix=$(CURDIR)/build-fuzz/ \
+	        $(CURDIR)/build-fuzz/corpus/$$name $$seeds || exit 1; \
+	done
 
 # Starts the program on the files of the directory make was started in.
 run: deps
@@ -49,4 +78,4 @@ run: deps
 	$(abspath $(BUILD_DIR))/nodrix
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_BUILD_DIR) $(DEB_BUILD_DIR)

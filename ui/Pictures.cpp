@@ -4,129 +4,227 @@
 
 namespace {
 
+// clang-format off
 // In every picture "." is the colour of the bottom-left pixel.
 const char* const kInfoXpm[] = {
-    "16 16 3 1",        ". c #808000",      "y c #FFFF00",      "k c #000000",      "................",
-    ".....kkkkk......", "....kyyyyyk.....", "...kyykkkyyk....", "...kyyk.kyyk....", "....kk..kyyk....",
-    ".......kyyk.....", "......kyyk......", "......kyyk......", "......kyyk......", ".......kk.......",
-    "......kkkk......", "......kyyk......", "......kyyk......", ".......kk.......", "................"};
+    "16 16 3 1",
+    ". c #808000", "y c #FFFF00", "k c #000000",
+    "................",
+    ".....kkkkk......",
+    "....kyyyyyk.....",
+    "...kyykkkyyk....",
+    "...kyyk.kyyk....",
+    "....kk..kyyk....",
+    ".......kyyk.....",
+    "......kyyk......",
+    "......kyyk......",
+    "......kyyk......",
+    ".......kk.......",
+    "......kkkk......",
+    "......kyyk......",
+    "......kyyk......",
+    ".......kk.......",
+    "................"
+};
 
-const char* const kNewXpm[] = {"16 16 2 1",        ". c #808000",      "k c #000000",      "................",
-                               "................", "..kkkkkkkkkkkk..", "................", "..kkkkkkkkkkkk..",
-                               "................", "..kkkkkkkkkkkk..", "................", "..kkkkkkkkkkkk..",
-                               "................", "..kkkkkkkkkkkk..", "................", "..kkkkkkk.......",
-                               "................", "................", "................"};
+const char* const kNewXpm[] = {
+    "16 16 2 1",
+    ". c #808000", "k c #000000",
+    "................",
+    "................",
+    "..kkkkkkkkkkkk..",
+    "................",
+    "..kkkkkkkkkkkk..",
+    "................",
+    "..kkkkkkkkkkkk..",
+    "................",
+    "..kkkkkkkkkkkk..",
+    "................",
+    "..kkkkkkkkkkkk..",
+    "................",
+    "..kkkkkkk.......",
+    "................",
+    "................",
+    "................"
+};
 
 const char* const kChangeXpm[] = {
-    "16 16 6 1",        ". c #808000",      "k c #000000",      "y c #FFFF00",      "o c #FFC0A0",
-    "g c #808080",      "w c #FFFFFF",      "................", ".kkkkkkkkkk.kkkk", ".kwwwwwwwwkkkyyk",
-    ".kwwwwwwwwkkyyyk", ".kwggggggkkyyykk", ".kwwwwwwkkyyykk.", ".kwggggkkyyykk..", ".kwwwwkkyyykk...",
-    ".kwggkkyyykk....", ".kwwwkyyykk.....", ".kwggooykkk.....", ".kwwkokkkwk.....", ".kwkkggggwk.....",
-    ".kwwwwwwwwk.....", ".kkkkkkkkkk.....", "................"};
+    "16 16 6 1",
+    ". c #808000", "k c #000000", "y c #FFFF00", "o c #FFC0A0", "g c #808080", "w c #FFFFFF",
+    "................",
+    ".kkkkkkkkkk.kkkk",
+    ".kwwwwwwwwkkkyyk",
+    ".kwwwwwwwwkkyyyk",
+    ".kwggggggkkyyykk",
+    ".kwwwwwwkkyyykk.",
+    ".kwggggkkyyykk..",
+    ".kwwwwkkyyykk...",
+    ".kwggkkyyykk....",
+    ".kwwwkyyykk.....",
+    ".kwggooykkk.....",
+    ".kwwkokkkwk.....",
+    ".kwkkggggwk.....",
+    ".kwwwwwwwwk.....",
+    ".kkkkkkkkkk.....",
+    "................"
+};
 
 const char* const kDeleteXpm[] = {
-    "16 16 2 1",        ". c #808000",      "k c #000000",      "................", "................",
-    "................", "...kk......kk...", "....kk....kk....", ".....kk..kk.....", "......kkkk......",
-    ".......kk.......", "......kkkk......", ".....kk..kk.....", "....kk....kk....", "...kk......kk...",
-    "..kk........kk..", "................", "................", "................"};
+    "16 16 2 1",
+    ". c #808000", "k c #000000",
+    "................",
+    "................",
+    "................",
+    "...kk......kk...",
+    "....kk....kk....",
+    ".....kk..kk.....",
+    "......kkkk......",
+    ".......kk.......",
+    "......kkkk......",
+    ".....kk..kk.....",
+    "....kk....kk....",
+    "...kk......kk...",
+    "..kk........kk..",
+    "................",
+    "................",
+    "................"
+};
 
 const char* const kSearchXpm[] = {
-    "16 16 4 1",        ". c #808000",      "g c #808080",      "w c #FFFFFF",      "k c #000000",
-    "................", "...kkk....kkk...", "..kkkkk..kkkkk..", "..kggkk..kggkk..", "..kggkk..kggkk..",
-    "..kggkkkkkggkk..", "..kggkkkkkggkk..", "..kkkkkkkkkkkk..", "..kkgkkkkkkgkk..", ".kkwggkkkkwggkk.",
-    ".kgggggkkgggggk.", ".kkgggkkkkgggkk.", "..kkgkk..kkgkk..", "...kkk....kkk...", "................",
-    "................"};
+    "16 16 4 1",
+    ". c #808000", "g c #808080", "w c #FFFFFF", "k c #000000",
+    "................",
+    "...kkk....kkk...",
+    "..kkkkk..kkkkk..",
+    "..kggkk..kggkk..",
+    "..kggkk..kggkk..",
+    "..kggkkkkkggkk..",
+    "..kggkkkkkggkk..",
+    "..kkkkkkkkkkkk..",
+    "..kkgkkkkkkgkk..",
+    ".kkwggkkkkwggkk.",
+    ".kgggggkkgggggk.",
+    ".kkgggkkkkgggkk.",
+    "..kkgkk..kkgkk..",
+    "...kkk....kkk...",
+    "................",
+    "................"
+};
 
 // Side by side: the normal picture and the outline used while disabled.
-const char* const kPreviousXpm[] = {"32 16 5 1",
-                                    ". c #808000",
-                                    "m c #800000",
-                                    "g c #808080",
-                                    "r c #FF0000",
-                                    "w c #FFFFFF",
-                                    "................................",
-                                    "........m...............g.......",
-                                    ".......mm..............ggw......",
-                                    "......mrm.............g.gw......",
-                                    ".....mrrm............g.wgw......",
-                                    "....mrrrrmmmmm......g.w..ggggg..",
-                                    "...mrrrrrrrrrm.....g.w....wwwgw.",
-                                    "..mrrrrrrrrrrm....g.w........gw.",
-                                    "..mrrrrrrrrrrm....gw.........gw.",
-                                    "...mrrrrrrrrrm.....g.........gw.",
-                                    "....mrrrrmmmmm......g....gggggw.",
-                                    ".....mrrm............g..g.wwwww.",
-                                    "......mrm.............g.gw......",
-                                    ".......mm..............ggw......",
-                                    "........m...............gw......",
-                                    ".........................w......"};
+const char* const kPreviousXpm[] = {
+    "32 16 5 1",
+    ". c #808000", "m c #800000", "g c #808080", "r c #FF0000", "w c #FFFFFF",
+    "................................",
+    "........m...............g.......",
+    ".......mm..............ggw......",
+    "......mrm.............g.gw......",
+    ".....mrrm............g.wgw......",
+    "....mrrrrmmmmm......g.w..ggggg..",
+    "...mrrrrrrrrrm.....g.w....wwwgw.",
+    "..mrrrrrrrrrrm....g.w........gw.",
+    "..mrrrrrrrrrrm....gw.........gw.",
+    "...mrrrrrrrrrm.....g.........gw.",
+    "....mrrrrmmmmm......g....gggggw.",
+    ".....mrrm............g..g.wwwww.",
+    "......mrm.............g.gw......",
+    ".......mm..............ggw......",
+    "........m...............gw......",
+    ".........................w......"
+};
 
 // Side by side: the normal picture and the outline used while disabled.
-const char* const kNextXpm[] = {"32 16 5 1",
-                                ". c #808000",
-                                "m c #800000",
-                                "g c #808080",
-                                "r c #FF0000",
-                                "w c #FFFFFF",
-                                "................................",
-                                ".......m...............g........",
-                                ".......mm..............gg.......",
-                                ".......mrm.............gwg......",
-                                ".......mrrm............gw.g.....",
-                                "..mmmmmrrrrm......ggggg.w..g....",
-                                "..mrrrrrrrrrm.....gwwwww....g...",
-                                "..mrrrrrrrrrrm....gw.........g..",
-                                "..mrrrrrrrrrrm....gw.........gw.",
-                                "..mrrrrrrrrrm.....gw........g.w.",
-                                "..mmmmmrrrrm......ggggg....g.w..",
-                                ".......mrrm........wwwwg..g.w...",
-                                ".......mrm.............gwg.w....",
-                                ".......mm..............gg.w.....",
-                                ".......m...............gww......",
-                                "........................w......."};
+const char* const kNextXpm[] = {
+    "32 16 5 1",
+    ". c #808000", "m c #800000", "g c #808080", "r c #FF0000", "w c #FFFFFF",
+    "................................",
+    ".......m...............g........",
+    ".......mm..............gg.......",
+    ".......mrm.............gwg......",
+    ".......mrrm............gw.g.....",
+    "..mmmmmrrrrm......ggggg.w..g....",
+    "..mrrrrrrrrrm.....gwwwww....g...",
+    "..mrrrrrrrrrrm....gw.........g..",
+    "..mrrrrrrrrrrm....gw.........gw.",
+    "..mrrrrrrrrrm.....gw........g.w.",
+    "..mmmmmrrrrm......ggggg....g.w..",
+    ".......mrrm........wwwwg..g.w...",
+    ".......mrm.............gwg.w....",
+    ".......mm..............gg.w.....",
+    ".......m...............gww......",
+    "........................w......."
+};
 
-const char* const kProgramIconXpm[] = {"32 32 7 1",
-                                       ". c #808000",
-                                       "k c #000000",
-                                       "d c #404040",
-                                       "g c #808080",
-                                       "r c #FF0000",
-                                       "b c #0000FF",
-                                       "w c #FFFFFF",
-                                       "................................",
-                                       "............kkkk................",
-                                       "............kbbk................",
-                                       ".........kkkkkkkkkkkkkk.........",
-                                       ".........kwwwwwwwwwwwwk.........",
-                                       ".........kwwwwwwwwwwwwkkkkk.....",
-                                       ".....kkkkkwwwwwwwwwwwwkwwwk.....",
-                                       ".....kwwwkwggggggggggwkwwwk.....",
-                                       ".....kwwwkwwwwwwwwwwwwkwwk......",
-                                       "......kwwkwwwwwwwwwwwwkwwk......",
-                                       "......kwwkwggggggggggwkwwk......",
-                                       "......kwwkwwwwwwwwwwwwkwwk......",
-                                       "......kwwkwwwwwwwwwwwwkwwk......",
-                                       "......kwwkwggggggggggwkwwk......",
-                                       ".....kkkwkwwwwwwwwwwwwkwkkk.....",
-                                       ".....kdkwkwwwwwwwwwwwwkwkdk.....",
-                                       ".....kdkwkwggggggggggwkwkdk.....",
-                                       "..kkkkdkwkwwwwwwwwwwwwkwkdkkkkk.",
-                                       "..krkkkkkkkkkkkkkkkkkkkkkkkkrkk.",
-                                       "..kkkkkkkkkkkkkkkkkkkkkkkkkkkkk.",
-                                       "..kkkkdkkkkkkkkkkkkkkkkkkdkkkkk.",
-                                       ".....kdk.kwwwwwwwwwwwwkkkdk.....",
-                                       ".....kdk.kggggggggggggk.kdk.....",
-                                       ".....kdk.kwwwwwwwwwwwwk.kdk.....",
-                                       ".....kdk.kggggggggggggk.kdk.....",
-                                       ".....kdk.kkkkkkkkkkkkkk.kdk.....",
-                                       ".....kdk................kdk.....",
-                                       ".....kkkkkkkkkkkkkkkkkkkkkk.....",
-                                       ".....kggggggggggggggggggggk.....",
-                                       ".....kkkkkkkkkkkkkkkkkkkkkk.....",
-                                       "................................",
-                                       "................................"};
+const char* const kProgramIconXpm[] = {
+    "32 32 7 1",
+    ". c #808000", "k c #000000", "d c #404040", "g c #808080", "r c #FF0000", "b c #0000FF", "w c #FFFFFF",
+    "................................",
+    "............kkkk................",
+    "............kbbk................",
+    ".........kkkkkkkkkkkkkk.........",
+    ".........kwwwwwwwwwwwwk.........",
+    ".........kwwwwwwwwwwwwkkkkk.....",
+    ".....kkkkkwwwwwwwwwwwwkwwwk.....",
+    ".....kwwwkwggggggggggwkwwwk.....",
+    ".....kwwwkwwwwwwwwwwwwkwwk......",
+    "......kwwkwwwwwwwwwwwwkwwk......",
+    "......kwwkwggggggggggwkwwk......",
+    "......kwwkwwwwwwwwwwwwkwwk......",
+    "......kwwkwwwwwwwwwwwwkwwk......",
+    "......kwwkwggggggggggwkwwk......",
+    ".....kkkwkwwwwwwwwwwwwkwkkk.....",
+    ".....kdkwkwwwwwwwwwwwwkwkdk.....",
+    ".....kdkwkwggggggggggwkwkdk.....",
+    "..kkkkdkwkwwwwwwwwwwwwkwkdkkkkk.",
+    "..krkkkkkkkkkkkkkkkkkkkkkkkkrkk.",
+    "..kkkkkkkkkkkkkkkkkkkkkkkkkkkkk.",
+    "..kkkkdkkkkkkkkkkkkkkkkkkdkkkkk.",
+    ".....kdk.kwwwwwwwwwwwwkkkdk.....",
+    ".....kdk.kggggggggggggk.kdk.....",
+    ".....kdk.kwwwwwwwwwwwwk.kdk.....",
+    ".....kdk.kggggggggggggk.kdk.....",
+    ".....kdk.kkkkkkkkkkkkkk.kdk.....",
+    ".....kdk................kdk.....",
+    ".....kkkkkkkkkkkkkkkkkkkkkk.....",
+    ".....kggggggggggggggggggggk.....",
+    ".....kkkkkkkkkkkkkkkkkkkkkk.....",
+    "................................",
+    "................................"
+};
+// clang-format on
 
-QPixmap WithBottomLeftTransparent(const QImage& picture) {
+// The same card index drawn again for 16 x 16, where halving the large one
+// would break its lines.
+// clang-format off
+const char* const kSmallProgramIconXpm[] = {
+    "16 16 7 1",
+    ". c #808000",
+    "k c #000000",
+    "d c #404040",
+    "g c #808080",
+    "r c #FF0000",
+    "b c #0000FF",
+    "w c #FFFFFF",
+    "................",
+    "......kbbk......",
+    "....kkkkkkkk....",
+    "....kwwwwwwk....",
+    "..kkkwggggwkkk..",
+    "..kwkwwwwwwkwk..",
+    "..kwkwggggwkwk..",
+    "..kdkwwwwwwkdk..",
+    ".kkkkkkkkkkkkkk.",
+    ".rkkkkkkkkkkkkr.",
+    ".kkkkkkkkkkkkkk.",
+    "..kdkwggggwkdk..",
+    "..kdkkkkkkkkdk..",
+    "..kkkkkkkkkkkk..",
+    "..kggggggggggk..",
+    "..kkkkkkkkkkkk..",
+};
+// clang-format on
+
+QImage WithBottomLeftTransparent(const QImage& picture) {
     QImage image = picture.convertToFormat(QImage::Format_ARGB32);
     const QRgb transparentColour = image.pixel(0, image.height() - 1);
     for (int y = 0; y < image.height(); ++y) {
@@ -134,17 +232,21 @@ QPixmap WithBottomLeftTransparent(const QImage& picture) {
             if (image.pixel(x, y) == transparentColour) image.setPixel(x, y, qRgba(0, 0, 0, 0));
         }
     }
-    return QPixmap::fromImage(image);
+    return image;
 }
 
-QIcon SinglePicture(const char* const xpm[]) { return QIcon(WithBottomLeftTransparent(QImage(xpm))); }
+QPixmap TransparentPixmap(const QImage& picture) {
+    return QPixmap::fromImage(WithBottomLeftTransparent(picture));
+}
+
+QIcon SinglePicture(const char* const xpm[]) { return QIcon(TransparentPixmap(QImage(xpm))); }
 
 QIcon PictureWithDisabledOutline(const char* const xpm[]) {
     const QImage both(xpm);
     const int width = both.width() / 2;
     QIcon icon;
-    icon.addPixmap(WithBottomLeftTransparent(both.copy(0, 0, width, both.height())), QIcon::Normal);
-    icon.addPixmap(WithBottomLeftTransparent(both.copy(width, 0, width, both.height())), QIcon::Disabled);
+    icon.addPixmap(TransparentPixmap(both.copy(0, 0, width, both.height())), QIcon::Normal);
+    icon.addPixmap(TransparentPixmap(both.copy(width, 0, width, both.height())), QIcon::Disabled);
     return icon;
 }
 
@@ -163,4 +265,11 @@ QIcon ButtonIcon(TButtonPicture picture) {
     return {};
 }
 
-QPixmap ProgramIcon() { return WithBottomLeftTransparent(QImage(kProgramIconXpm)); }
+QPixmap ProgramIcon() { return TransparentPixmap(QImage(kProgramIconXpm)); }
+
+QImage ProgramIconPicture(int size) {
+    const bool fromLarge = size % 32 == 0;
+    const QImage drawing =
+        WithBottomLeftTransparent(QImage(fromLarge ? kProgramIconXpm : kSmallProgramIconXpm));
+    return drawing.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}

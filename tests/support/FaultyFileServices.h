@@ -11,10 +11,28 @@
 #include "store/FileServices.h"
 
 enum class TFileCall {
-    Open, Close, PRead, PWrite, FStat, Stat, LStat, Flock, FTruncate, FChmod, FDataSync, FSync,
-    Unlink, Rename, ListDirectory
+    Open,
+    Close,
+    PRead,
+    PWrite,
+    FStat,
+    Stat,
+    LStat,
+    Flock,
+    FTruncate,
+    FChmod,
+    FDataSync,
+    FSync,
+    Unlink,
+    Rename,
+    ReadLink,
+    ListDirectory
 };
 const char* NameOf(TFileCall call);
+
+// How a chosen call goes wrong: it fails with an errno, moves half the bytes
+// it was asked to, ends the process, or another process acts just before it.
+enum class TFaultKind { Error, Short, Exit, Action };
 
 class TFaultyFileServices final : public TFileServices {
 public:
@@ -47,10 +65,10 @@ public:
     int FSync(int fd) override;
     int Unlink(const std::string& path) override;
     int Rename(const std::string& from, const std::string& to) override;
+    int ReadLink(const std::string& path, std::string& target) override;
     int ListDirectory(const std::string& directory, std::vector<std::string>& names) override;
 
 private:
-    enum class TFaultKind { Error, Short, Exit, Action };
     struct TFault {
         TFaultKind Kind;
         std::optional<TFileCall> Call;
