@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
-#include <QLabel>
 #include <QPalette>
 #include <QPoint>
 #include <QRect>
@@ -11,6 +10,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -43,9 +43,9 @@ void ApplyClassicLook(QApplication& application) {
     application.setFont(ClassicFont());
 }
 
-void FitLabel(QLabel& label, QRect place) {
-    place.setWidth(std::max(place.width(), label.sizeHint().width()));
-    label.setGeometry(place);
+void FitToText(QWidget& control, QRect place) {
+    place.setWidth(std::max(place.width(), control.sizeHint().width()));
+    control.setGeometry(place);
 }
 
 bool FrameIsKnown(const QWidget& window) { return window.frameGeometry().size() != window.size(); }

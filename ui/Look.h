@@ -8,7 +8,6 @@
 
 class QApplication;
 class QFont;
-class QLabel;
 class QObject;
 class QPoint;
 class QRect;
@@ -24,9 +23,10 @@ constexpr Qt::WindowFlags kDialogBorder = Qt::Dialog | Qt::MSWindowsFixedSizeDia
 void ApplyClassicLook(QApplication& application);
 QFont ClassicFont();
 
-// The windows' label sizes fit "MS Sans Serif"; a wider substitute font makes
-// a label grow to the right, as a label that sizes itself to its text does.
-void FitLabel(QLabel& label, QRect place);
+// The windows' label and check box sizes fit "MS Sans Serif"; a wider
+// substitute font makes such a control grow to the right, as one that sizes
+// itself to its text does.
+void FitToText(QWidget& control, QRect place);
 
 // Whether the window system has told the window its frame yet; under a
 // window manager that happens only once the window is on the screen.

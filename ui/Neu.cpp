@@ -1,19 +1,33 @@
 #include "Neu.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "ControlTable.h"
 #include "HandlerGuard.h"
 #include "LimitedMemo.h"
-#include "Look.h"
-#include "StorableText.h"
 #include "Windows1252.h"
 #include "book/AddressBook.h"
 
 namespace {
 
 int CapacityOf(TRecordField field) { return static_cast<int>(LayoutOf(field).Capacity); }
+
+// In the order of the Tab key; each field takes what its record field holds.
+const std::array<TControl, 12> kControls = {{
+    {"Label1", TControlKind::Label, {14, 8, 31, 13}, "Name:"},
+    {"Edit1", TControlKind::Edit, {14, 21, 244, 21}, "", CapacityOf(TRecordField::Name)},
+    {"Label2", TControlKind::Label, {15, 43, 44, 13}, "Anschrift:"},
+    {"Edit2", TControlKind::Edit, {14, 56, 244, 21}, "", CapacityOf(TRecordField::Anschrift)},
+    {"Label3", TControlKind::Label, {14, 78, 75, 13}, "Postleitzhl / Ort:"},
+    {"Edit3", TControlKind::Edit, {14, 91, 245, 21}, "", CapacityOf(TRecordField::PlzOrt)},
+    {"Label4", TControlKind::Label, {14, 113, 39, 13}, "Telefon:"},
+    {"Edit4", TControlKind::Edit, {14, 126, 245, 21}, "", CapacityOf(TRecordField::Telefon)},
+    {"Label5", TControlKind::Label, {14, 148, 39, 13}, "Notizen:"},
+    {"Memo1", TControlKind::Memo, {14, 161, 245, 68}, "", CapacityOf(TRecordField::Notizen)},
+    {"BitBtn1", TControlKind::Button, {271, 12, 84, 27}, "OK"},
+    {"BitBtn2", TControlKind::Button, {272, 43, 83, 27}, "Abbrechen"},
+}};
 
 }  // namespace
 
@@ -22,55 +36,21 @@ TForm2::TForm2(TAddressBook& book, QWidget* parent)
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Neuer Eintrag"));
     setFixedSize(366, 246);
-
-    // Created in the Tab order.
-    Label1 = MakeLabel("Label1", QStringLiteral("Name:"), {14, 8, 31, 13});
-    Edit1 = MakeEdit(*Label1, "Edit1", CapacityOf(TRecordField::Name), {14, 21, 244, 21});
-    Label2 = MakeLabel("Label2", QStringLiteral("Anschrift:"), {15, 43, 44, 13});
-    Edit2 = MakeEdit(*Label2, "Edit2", CapacityOf(TRecordField::Anschrift), {14, 56, 244, 21});
-    Label3 = MakeLabel("Label3", QStringLiteral("Postleitzhl / Ort:"), {14, 78, 75, 13});
-    Edit3 = MakeEdit(*Label3, "Edit3", CapacityOf(TRecordField::PlzOrt), {14, 91, 245, 21});
-    Label4 = MakeLabel("Label4", QStringLiteral("Telefon:"), {14, 113, 39, 13});
-    Edit4 = MakeEdit(*Label4, "Edit4", CapacityOf(TRecordField::Telefon), {14, 126, 245, 21});
-    Label5 = MakeLabel("Label5", QStringLiteral("Notizen:"), {14, 148, 39, 13});
-    Memo1 = new TLimitedMemo(CapacityOf(TRecordField::Notizen), this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(14, 161, 245, 68);
-    Label5->setBuddy(Memo1);
-    BitBtn1 = MakeButton("BitBtn1", QStringLiteral("OK"), {271, 12, 84, 27});
-    BitBtn2 = MakeButton("BitBtn2", QStringLiteral("Abbrechen"), {272, 43, 83, 27});
-    BitBtn1->setDefault(true);
+    MakeControls(*this, kControls);
+    Edit1 = ControlNamed<QLineEdit>(*this, "Edit1");
+    Edit2 = ControlNamed<QLineEdit>(*this, "Edit2");
+    Edit3 = ControlNamed<QLineEdit>(*this, "Edit3");
+    Edit4 = ControlNamed<QLineEdit>(*this, "Edit4");
+    Memo1 = ControlNamed<TLimitedMemo>(*this, "Memo1");
+    auto* ok = ControlNamed<QPushButton>(*this, "BitBtn1");
+    ok->setDefault(true);
 
     // "OK" closes the dialog also when storing failed: the error box comes first.
-    connect(BitBtn1, &QPushButton::clicked, this, [this] {
+    connect(ok, &QPushButton::clicked, this, [this] {
         RunGuarded([this] { BitBtn1Click(); });
         accept();
     });
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-QLabel* TForm2::MakeLabel(const char* name, const QString& text, const QRect& place) {
-    auto* label = new QLabel(text, this);
-    label->setObjectName(QLatin1String(name));
-    FitLabel(*label, place);
-    return label;
-}
-
-QLineEdit* TForm2::MakeEdit(QLabel& label, const char* name, int limit, const QRect& place) {
-    auto* edit = new QLineEdit(this);
-    // Screen readers name the field by its label.
-    label.setBuddy(edit);
-    edit->setObjectName(QLatin1String(name));
-    edit->setGeometry(place);
-    edit->setValidator(new TStorableTextValidator(limit, edit));
-    return edit;
-}
-
-QPushButton* TForm2::MakeButton(const char* name, const QString& text, const QRect& place) {
-    auto* button = new QPushButton(text, this);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(place);
-    return button;
+    connect(ControlNamed<QPushButton>(*this, "BitBtn2"), &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TForm2::FormShow() {

@@ -8,9 +8,7 @@
 #include "SteadyDialog.h"
 #include "book/MainView.h"
 
-class QLabel;
 class QLineEdit;
-class QPushButton;
 class TAddressBook;
 class TLimitedMemo;
 
@@ -25,24 +23,14 @@ protected:
     void FormShow() override;
 
 private:
-    QLabel* MakeLabel(const char* name, const QString& text, const QRect& place);
-    QLineEdit* MakeEdit(QLabel& label, const char* name, int limit, const QRect& place);
-    QPushButton* MakeButton(const char* name, const QString& text, const QRect& place);
     void ShowTexts(const TRecordTexts& texts);
     TRecordTexts EnteredTexts() const;
 
     TAddressBook& book_;
 
-    QLabel* Label1;
     QLineEdit* Edit1;
-    QLabel* Label2;
     QLineEdit* Edit2;
-    QLabel* Label3;
     QLineEdit* Edit3;
-    QLabel* Label4;
     QLineEdit* Edit4;
-    QLabel* Label5;
     TLimitedMemo* Memo1;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
 };

@@ -53,13 +53,11 @@ public:
 private:
     void Place();
     void CreateControls();
-    void ConnectButtons();
     QPushButton* Button(TCommandButton button) const;
 
     TAddressBook book_;
     std::array<QLineEdit*, 4> edits_{};
     QPlainTextEdit* memo_ = nullptr;
-    std::array<QPushButton*, 7> speedButtons_{};  // SpeedButton1 to SpeedButton7
     QDialog* entryDialog_ = nullptr;
     QDialog* searchDialog_ = nullptr;
     QDialog* infoDialog_ = nullptr;

@@ -11,7 +11,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class TAddressBook;
@@ -41,8 +40,6 @@ private:
     QWidget& mainWindow_;
     QLineEdit* Edit1;
     QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
-    QGroupBox* GroupBox1;
     QComboBox* ComboBox1;
     QCheckBox* CheckBox1;
 };

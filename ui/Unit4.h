@@ -5,9 +5,7 @@
 
 #include "SteadyDialog.h"
 
-class QFrame;
 class QLabel;
-class QPushButton;
 class TAddressBook;
 
 class TForm4 final : public TSteadyDialog {
@@ -21,13 +19,6 @@ protected:
 
 private:
     TAddressBook& book_;
-    QLabel* Image1;
-    QLabel* Label1;
-    QLabel* Label2;
-    QFrame* Panel1;
-    QLabel* Label3;
     QLabel* Label4;
-    QLabel* Label5;
     QLabel* Label6;
-    QPushButton* Button1;
 };
