@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Csv.h"
+#include "CsvContacts.h"
 #include "DataError.h"
 #include "Import.h"
 #include "SameTexts.h"
@@ -44,7 +45,7 @@ TEST(CsvReading, TakesQuotesSeparatorsAndLineBreaksInsideFieldsInBothEncodings) 
          "Name;Telefon\r\n  Eva  ; 030 \r\n\r\nNur Name\r\n",
          {{"  Eva  ", "", "", " 030 ", ""}, {"Nur Name", "", "", "", ""}}},
     };
-    for (const TCase& c : table) EXPECT_EQ(ReadCsv(c.File), c.Cards) << c.What;
+    for (const TCase& c : table) EXPECT_EQ(PlacedTexts(ReadCsvContacts(c.File)), c.Cards) << c.What;
 }
 
 TEST(CsvReading, FindsTheFieldsByTheLabelsOfTheHeader) {
@@ -56,15 +57,17 @@ TEST(CsvReading, FindsTheFieldsByTheLabelsOfTheHeader) {
     const TCase table[] = {
         {"Notizen;Telefon;Postleitzahl / Ort;Anschrift;Name;Extra", {"5", "4", "3", "2", "1"}},
         {"Name:;Anschrift:;POSTLEITZAHL / ORT;telefon; Notizen ;", {"1", "2", "3", "4", "5"}},
-        {"Vorname;Name;E-Mail;Telefon;Name;Notizen", {"2", "", "", "4", "6"}},
+        // "Name" beside "Vorname" is the family name.
+        {"Vorname;Name;E-Mail;Telefon;Name;Notizen", {"1 2", "", "", "4", "E-Mail: 3\r\n6"}},
     };
     for (const TCase& c : table) {
-        const std::vector<TCardTexts> cards = ReadCsv(std::string(c.Header) + "\r\n" + row);
+        const std::vector<TCardTexts> cards =
+            PlacedTexts(ReadCsvContacts(std::string(c.Header) + "\r\n" + row));
         ASSERT_EQ(cards.size(), 1u) << c.Header;
         EXPECT_EQ(cards[0], c.Card) << c.Header;
     }
-    EXPECT_THROW(ReadCsv("Vorname;Nachname\r\nEva;Muster\r\n"), DataError);
-    EXPECT_THROW(ReadCsv(""), DataError);
+    EXPECT_THROW(ReadCsvContacts("Vorname2;Zuname\r\nEva;Muster\r\n"), DataError);
+    EXPECT_THROW(ReadCsvContacts(""), DataError);
 }
 
 TEST(CsvRoundTrip, GivesBackEveryTextWithEitherSeparator) {
@@ -74,10 +77,9 @@ TEST(CsvRoundTrip, GivesBackEveryTextWithEitherSeparator) {
         MakeRecord({std::string(50, '\xFC'), std::string(100, ';'), std::string(50, ','),
                     std::string(50, '"'), note}),
         MakeRecord({" Leer am Rand ", "", "12345", "", "\r\n"}),
-        MakeRecord({"", "", "", "", ""}),
     };
     for (char separator : {';', ','}) {
-        const TImportPlan plan = PlanImport(ReadCsv(CsvOf(records, separator)));
+        const TImportPlan plan = PlanImport(ReadCsvContacts(CsvOf(records, separator)));
         EXPECT_TRUE(plan.Changes.empty()) << separator;
         ExpectSameTexts(plan.Records, records);
     }

@@ -88,7 +88,7 @@ protected:
 
 TEST_F(DatenToolTest, CommandLine) {
     WriteNamedRecords({"Anna"}, "Andere.dat");
-    WriteFileBytes("fremd.csv", "Vorname;Nachname\r\nEva;Muster\r\n");
+    WriteFileBytes("fremd.csv", "Spalte A;Spalte B\r\nEva;Muster\r\n");
     struct TCase {
         std::vector<std::string> Arguments;
         int Code;
@@ -115,14 +115,31 @@ TEST_F(DatenToolTest, CommandLine) {
         {{"check", "--datei=Fehlt.dat"}, 1, "", "„Fehlt.dat“: Datei nicht gefunden."},
         {{"export", "--format", "vcard", "--datei", "Andere.dat"},
          0,
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\n",
+         ""},
+        {{"export", "--format", "vcard", "--vcard-version=4.0", "--datei", "Andere.dat"},
+         0,
          "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Anna\r\n",
+         ""},
+        {{"export", "--format", "vcard", "--vcard-version", "2.1"}, 2, "", "Unbekannte vCard-Version „2.1“"},
+        {{"export", "--format", "csv", "--vcard-version", "3.0"},
+         2,
+         "",
+         "„--vcard-version“ gilt nur beim vCard-Export"},
+        {{"export", "--format", "csv", "--doppelte"}, 2, "", "„--doppelte“ gilt nur beim Import"},
+        {{"export", "--format", "outlook-csv", "--datei", "Andere.dat"},
+         0,
+         "\xEF\xBB\xBF"
+         "First Name,Last Name,Home Street,Home City,Home Postal Code,Home Phone,Mobile Phone,"
+         "Notes\r\n,Anna,,,,,,\r\n",
          ""},
         {{"export", "--format", "csv", "--komma", "--datei", "Andere.dat"},
          0,
          "\xEF\xBB\xBFName,Anschrift,Postleitzahl / Ort,Telefon,Notizen\r\nAnna,,,,\r\n",
          ""},
         {{"import", "fehlt.vcf"}, 1, "", "„fehlt.vcf“ lässt sich nicht öffnen."},
-        {{"import", "fremd.csv"}, 1, "", "nennt keine der Spalten"},
+        {{"import", "fremd.csv"}, 1, "", "nennt keine der Spalten, die sich zuordnen lassen (Name, "},
+        {{"import", "fremd.csv"}, 1, "", "sie nennt: „Spalte A“, „Spalte B“."},
         {{"import", "fremd.csv", "--format", "vcard"}, 1, "", "enthält keine vCard"},
     };
     for (const TCase& c : table) {
@@ -139,20 +156,24 @@ TEST_F(DatenToolTest, CommandLine) {
     }
 }
 
+// Every format gives every record back; the empty record is no card and is left out.
 TEST_F(DatenToolTest, ExportThenImportIntoAnEmptyFileGivesBackEveryText) {
-    for (const char* format : {"vcard", "csv"}) {
-        for (const bool comma : {false, true}) {
-            if (comma && std::string(format) == "vcard") continue;
-            std::vector<std::string> exportArguments = {"export", "--format", format, "--output", "Karten"};
-            if (comma) exportArguments.push_back("--komma");
-            ASSERT_EQ(RunTool(exportArguments).Code, 0) << format;
-            WriteFileBytes("Leer.dat", "");
-            const TRun run = RunTool({"--datei", "Leer.dat", "import", "Karten"});
-            EXPECT_EQ(run.Code, 0) << format << run.Err;
-            EXPECT_EQ(run.Out, "3 Einträge an „Leer.dat“ angehängt; die Datei hat jetzt 3 Datensätze.\n")
-                << format;
-            ExpectSameTexts(RecordsOf(ReadFileBytes("Leer.dat")), kRecords);
-        }
+    const std::vector<std::vector<std::string>> exports = {
+        {"--format", "vcard"},       {"--format", "vcard", "--vcard-version", "4.0"},
+        {"--format", "csv"},         {"--format", "csv", "--komma"},
+        {"--format", "outlook-csv"},
+    };
+    for (const std::vector<std::string>& format : exports) {
+        std::vector<std::string> exportArguments = {"export", "--output", "Karten"};
+        exportArguments.insert(exportArguments.end(), format.begin(), format.end());
+        ASSERT_EQ(RunTool(exportArguments).Code, 0) << format[1];
+        WriteFileBytes("Leer.dat", "");
+        const TRun run = RunTool({"--datei", "Leer.dat", "import", "Karten"});
+        EXPECT_EQ(run.Code, 0) << format[1] << run.Err;
+        EXPECT_TRUE(
+            Contains(run.Out, "2 Einträge an „Leer.dat“ angehängt; die Datei hat jetzt 2 Datensätze.\n"))
+            << format[1] << run.Out;
+        ExpectSameTexts(RecordsOf(ReadFileBytes("Leer.dat")), {kRecords[0], kRecords[1]});
     }
 }
 
@@ -164,7 +185,7 @@ TEST_F(DatenToolTest, ImportAppendsReportsEveryChangedCardAndADryRunWritesNothin
                                      std::string(300, 'n') + "\r\nEND:VCARD\r\n");
     const std::string report =
         "Karte 1 „" + std::string(60, 'L') +
-        "“: Name auf 50 Zeichen gekürzt; Telefon Zeilenumbrüche durch Leerzeichen ersetzt\n"
+        "“: Name auf 50 Zeichen gekürzt\n"
         "Karte 3 „Emoji 😀“: Name Zeichen ohne Windows-1252-Entsprechung durch „?“ ersetzt; "
         "Notizen auf 255 Zeichen gekürzt\n";
 

@@ -56,7 +56,7 @@ TEST(VCardWriting, FoldsAt75OctetsWithoutSplittingACharacter) {
         // A line never starts inside a two-byte "ä".
         EXPECT_NE(static_cast<unsigned char>(line[line[0] == ' ' ? 1 : 0]) & 0xC0, 0x80) << line;
     }
-    const std::vector<TCardTexts> back = ReadVCards(card);
+    const std::vector<TCardTexts> back = PlacedTexts(ReadVCards(card));
     ASSERT_EQ(back.size(), 1u);
     EXPECT_EQ(back[0], CardTextsOf(record));
 }
@@ -94,7 +94,7 @@ TEST(VCardReading, Version21WithQuotedPrintableAndCharsets) {
         "NOTE;CHARSET=UTF-8:Gr\xC3\xBC\xC3\x9F"
         "e, \\n bleibt\r\n"
         "END:VCARD\r\n";
-    const std::vector<TCardTexts> cards = ReadVCards(file);
+    const std::vector<TCardTexts> cards = PlacedTexts(ReadVCards(file));
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0], (TCardTexts{"Jürgen Müller", "Straße 5", "50667 Köln", "0221 123, 0171 456",
                                     "Preis 5 €\r\nzweite Zeile, sehr lang= gut"}));
@@ -121,12 +121,12 @@ TEST(VCardReading, Versions3And4SeveralCardsFoldedAndGrouped) {
         "TEL;VALUE=uri;TYPE=cell:tel:+49-171-1\r\n"
         "PHOTO:data:image/png;base64,AAAA\r\n"
         "END:VCARD\r\n";
-    const std::vector<TCardTexts> cards = ReadVCards(file);
+    const std::vector<TCardTexts> cards = PlacedTexts(ReadVCards(file));
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0],
               (TCardTexts{"Eva Straße", "", "", "030 1", "erste\nzweite, mit Komma und \\ Strich"}));
-    EXPECT_EQ(cards[1],
-              (TCardTexts{"Dr. Max Mustermann", "Postfach 1, Lange Straße 2", "Hamburg", "+49-171-1", ""}));
+    EXPECT_EQ(cards[1], (TCardTexts{"Dr. Max Mustermann", "Postfach 1, Lange Straße 2", "Hamburg",
+                                    "+49-171-1", "Adresse geschäftlich: Zweite, Ort"}));
 }
 
 TEST(VCardReading, OddInputIsTakenWithoutHarm) {
@@ -140,7 +140,7 @@ TEST(VCardReading, OddInputIsTakenWithoutHarm) {
         "FN:Vertreter\r\n"
         "END:VCARD\r\n"
         "NOTE;QUOTED-PRINTABLE:kaputt =Z1 =\r\n";
-    const std::vector<TCardTexts> cards = ReadVCards(file);
+    const std::vector<TCardTexts> cards = PlacedTexts(ReadVCards(file));
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_EQ(cards[0], (TCardTexts{"Ohne Ende ü", "", "", "", "kaputt =Z1 "}));
     EXPECT_THROW(ReadVCards("Name;Telefon\r\nA;1\r\n"), DataError);

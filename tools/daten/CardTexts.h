@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "store/AddressRecord.h"
 
@@ -23,3 +24,6 @@ constexpr std::size_t IndexOf(TRecordField field) {
 
 // The texts of a record, converted to UTF-8.
 TCardTexts CardTextsOf(const TAddressRecord& record);
+
+// The parts that are not empty, with the separator between them.
+std::string JoinedNonEmpty(const std::vector<std::string>& parts, const char* separator);

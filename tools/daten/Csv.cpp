@@ -2,8 +2,6 @@
 
 #include <csv.h>
 
-#include <optional>
-
 #include "Charset.h"
 #include "DataError.h"
 
@@ -16,16 +14,6 @@ std::string CsvField(const std::string& text, char separator) {
     out.resize(csv_write(out.data(), out.size(), text.data(), text.size()));
     return out;
 }
-
-void AppendRow(std::string& out, const TCardTexts& texts, char separator) {
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) out += separator;
-        out += CsvField(texts[i], separator);
-    }
-    out += "\r\n";
-}
-
-using TRow = std::vector<std::string>;
 
 class TCsvParser {
 public:
@@ -41,7 +29,7 @@ public:
     TCsvParser(const TCsvParser&) = delete;
     TCsvParser& operator=(const TCsvParser&) = delete;
 
-    std::vector<TRow> Parse(std::string_view text) {
+    std::vector<TCsvRow> Parse(std::string_view text) {
         if (csv_parse(&parser_, text.data(), text.size(), EndField, EndRow, this) != text.size() ||
             csv_fini(&parser_, EndField, EndRow, this) != 0) {
             throw DataError(std::string("Die CSV-Datei lässt sich nicht lesen: ") +
@@ -61,84 +49,30 @@ private:
     }
 
     csv_parser parser_{};
-    TRow row_;
-    std::vector<TRow> rows_;
+    TCsvRow row_;
+    std::vector<TCsvRow> rows_;
 };
-
-std::string Trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return "";
-    const std::size_t last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-// Which field each column holds, matched by label; the main window's
-// spelling with a colon counts too.
-std::vector<std::optional<std::size_t>> ColumnsOf(const TRow& header) {
-    std::vector<std::optional<std::size_t>> columns;
-    std::array<bool, 5> taken{};
-    for (const std::string& cell : header) {
-        std::string label = Trimmed(cell);
-        if (!label.empty() && label.back() == ':') label = Trimmed(label.substr(0, label.size() - 1));
-        std::optional<std::size_t> column;
-        for (std::size_t i = 0; i < kFieldLabels.size(); ++i) {
-            if (!taken[i] && UpperAscii(label) == UpperAscii(kFieldLabels[i])) {
-                column = i;
-                taken[i] = true;
-                break;
-            }
-        }
-        columns.push_back(column);
-    }
-    return columns;
-}
-
-std::size_t MatchedColumns(const std::vector<std::optional<std::size_t>>& columns) {
-    std::size_t matched = 0;
-    for (const auto& column : columns) matched += column.has_value();
-    return matched;
-}
-
-bool IsBlank(const TRow& row) { return row.size() == 1 && row[0].empty(); }
 
 }  // namespace
 
+void AppendCsvRow(std::string& out, const std::vector<std::string>& cells, char separator) {
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) out += separator;
+        out += CsvField(cells[i], separator);
+    }
+    out += "\r\n";
+}
+
 std::string CsvOf(const std::vector<TAddressRecord>& records, char separator) {
     std::string out(kByteOrderMark);
-    TCardTexts header;
-    for (std::size_t i = 0; i < header.size(); ++i) header[i] = kFieldLabels[i];
-    AppendRow(out, header, separator);
-    for (const TAddressRecord& record : records) AppendRow(out, CardTextsOf(record), separator);
+    AppendCsvRow(out, {kFieldLabels.begin(), kFieldLabels.end()}, separator);
+    for (const TAddressRecord& record : records) {
+        const TCardTexts texts = CardTextsOf(record);
+        AppendCsvRow(out, {texts.begin(), texts.end()}, separator);
+    }
     return out;
 }
 
-std::vector<TCardTexts> ReadCsv(std::string_view bytes) {
-    const std::string text = Utf8FromDetected(WithoutByteOrderMark(bytes));
-    // The separator is the one under which the header names the most fields.
-    std::vector<TRow> rows;
-    std::vector<std::optional<std::size_t>> columns;
-    for (char separator : {';', ','}) {
-        std::vector<TRow> parsed = TCsvParser(separator).Parse(text);
-        if (parsed.empty()) continue;
-        std::vector<std::optional<std::size_t>> found = ColumnsOf(parsed.front());
-        if (MatchedColumns(found) > MatchedColumns(columns)) {
-            rows = std::move(parsed);
-            columns = std::move(found);
-        }
-    }
-    if (MatchedColumns(columns) == 0) {
-        throw DataError(
-            "Die erste Zeile der CSV-Datei nennt keine der Spalten „Name“, „Anschrift“, "
-            "„Postleitzahl / Ort“, „Telefon“, „Notizen“.");
-    }
-    std::vector<TCardTexts> cards;
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        if (IsBlank(rows[r])) continue;
-        TCardTexts card;
-        for (std::size_t c = 0; c < rows[r].size() && c < columns.size(); ++c) {
-            if (columns[c]) card[*columns[c]] = std::move(rows[r][c]);
-        }
-        cards.push_back(std::move(card));
-    }
-    return cards;
+std::vector<TCsvRow> ParseCsv(std::string_view utf8, char separator) {
+    return TCsvParser(separator).Parse(utf8);
 }

@@ -1,9 +1,8 @@
 #pragma once
 // CSV as spreadsheets exchange it (RFC 4180). Writing gives UTF-8 with a
 // byte-order mark, a header row of the field labels and CR LF line ends.
-// Reading takes UTF-8 or Windows-1252 (told apart by the bytes), ";" or ","
-// between fields, quoted fields with line breaks, and finds the fields by
-// the labels in the header row; libcsv does the parsing.
+// Reading takes quoted fields with line breaks; libcsv does the parsing.
+// What the columns mean is left to CsvContacts.
 
 #include <string>
 #include <string_view>
@@ -17,6 +16,10 @@ inline constexpr std::array<const char*, 5> kFieldLabels = {"Name", "Anschrift",
 
 std::string CsvOf(const std::vector<TAddressRecord>& records, char separator);
 
-// The rows after the header; raises DataError when the header names none
-// of the fields or the file cannot be parsed.
-std::vector<TCardTexts> ReadCsv(std::string_view bytes);
+// One row, quoted where a cell needs it, with CR LF at its end.
+void AppendCsvRow(std::string& out, const std::vector<std::string>& cells, char separator);
+
+using TCsvRow = std::vector<std::string>;
+
+// Every row, the header too; raises DataError when the text cannot be parsed.
+std::vector<TCsvRow> ParseCsv(std::string_view utf8, char separator);

@@ -11,7 +11,9 @@
 #include "Check.h"
 #include "Csv.h"
 #include "DataError.h"
+#include "Duplicates.h"
 #include "Import.h"
+#include "OutlookCsv.h"
 #include "VCard.h"
 #include "store/RecordAppend.h"
 #include "store/RecordStore.h"
@@ -28,15 +30,21 @@ constexpr const char* kHelp =
     "Tauscht die Adressen von Nodrix 97 mit anderen Programmen aus.\n"
     "\n"
     "Befehle:\n"
-    "  export --format vcard|csv [--output DATEI] [--komma]\n"
-    "      Schreibt alle Einträge als vCard 4.0 oder CSV (UTF-8) auf die\n"
+    "  export --format vcard|csv|outlook-csv [--output DATEI] [--komma]\n"
+    "         [--vcard-version 3.0|4.0]\n"
+    "      Schreibt alle Einträge als vCard (Version 3.0, wenn nicht anders\n"
+    "      gewählt), als CSV oder als CSV mit den Spalten von Outlook (für\n"
+    "      Outlook, Google Kontakte, Thunderbird), alles in UTF-8, auf die\n"
     "      Standardausgabe oder in DATEI. Geht auch, während Nodrix 97 läuft.\n"
     "      --komma trennt die CSV-Felder mit \",\" statt \";\".\n"
-    "  import DATEI [--format vcard|csv] [--probelauf]\n"
+    "  import DATEI [--format vcard|csv] [--probelauf] [--doppelte]\n"
     "      Hängt die Einträge einer vCard-Datei (2.1, 3.0, 4.0) oder einer\n"
-    "      CSV-Datei (UTF-8 oder Windows-1252, \";\" oder \",\") an. Texte werden\n"
-    "      nach Windows-1252 gewandelt und auf die Feldlängen gekürzt; jede\n"
-    "      dabei geänderte Karte wird gemeldet. --probelauf ändert nichts.\n"
+    "      CSV-Datei an (Spalten von Outlook, Google, Thunderbird, einer\n"
+    "      Tabelle oder dieses Programms; \";\", \",\" oder Tabulator). Was kein\n"
+    "      eigenes Feld hat (E-Mail, Firma, weitere Nummern und Adressen),\n"
+    "      kommt in die Notizen; jede dabei geänderte Karte wird gemeldet.\n"
+    "      Karten, die schon in der Datei stehen, werden übersprungen, außer\n"
+    "      mit --doppelte. --probelauf zeigt alles und ändert nichts.\n"
     "      Nodrix 97 muss dazu geschlossen sein.\n"
     "  check\n"
     "      Prüft die Datei: Anzahl der Einträge, überzählige Bytes am Ende,\n"
@@ -62,8 +70,10 @@ struct TOptions {
     std::optional<TExchangeFormat> Format;
     std::optional<std::string> Output;
     std::optional<std::string> ImportFile;
+    std::optional<TVCardVersion> VCardVersion;
     bool Comma = false;
     bool DryRun = false;
+    bool Doubles = false;
     bool Help = false;
 };
 
@@ -76,7 +86,15 @@ std::string Entries(std::size_t count) {
 TExchangeFormat FormatNamed(const std::string& name) {
     if (name == "vcard") return TExchangeFormat::VCard;
     if (name == "csv") return TExchangeFormat::Csv;
-    throw UsageError("Unbekanntes Format " + Quoted(name) + "; möglich sind „vcard“ und „csv“.");
+    if (name == "outlook-csv") return TExchangeFormat::OutlookCsv;
+    throw UsageError("Unbekanntes Format " + Quoted(name) +
+                     "; möglich sind „vcard“, „csv“ und „outlook-csv“.");
+}
+
+TVCardVersion VCardVersionNamed(const std::string& name) {
+    if (name == "3.0") return TVCardVersion::V30;
+    if (name == "4.0") return TVCardVersion::V40;
+    throw UsageError("Unbekannte vCard-Version " + Quoted(name) + "; möglich sind „3.0“ und „4.0“.");
 }
 
 TCommand CommandNamed(const std::string& name) {
@@ -84,6 +102,13 @@ TCommand CommandNamed(const std::string& name) {
     if (name == "import") return TCommand::Import;
     if (name == "check") return TCommand::Check;
     throw UsageError("Unbekannter Befehl " + Quoted(name) + ".");
+}
+
+bool* FlagNamed(const std::string& name, TOptions& options) {
+    if (name == "--komma") return &options.Comma;
+    if (name == "--probelauf") return &options.DryRun;
+    if (name == "--doppelte") return &options.Doubles;
+    return nullptr;
 }
 
 // Reads the options in any order, each value after its option or joined by "=".
@@ -109,9 +134,11 @@ public:
                 options.Format = FormatNamed(Value(argument, joined));
             } else if (argument == "--output") {
                 options.Output = Value(argument, joined);
-            } else if (argument == "--komma" || argument == "--probelauf") {
+            } else if (argument == "--vcard-version") {
+                options.VCardVersion = VCardVersionNamed(Value(argument, joined));
+            } else if (bool* flag = FlagNamed(argument, options)) {
                 if (joined) throw UsageError("Die Option " + Quoted(argument) + " nimmt keinen Wert.");
-                (argument == "--komma" ? options.Comma : options.DryRun) = true;
+                *flag = true;
             } else if (argument.size() > 1 && argument[0] == '-') {
                 throw UsageError("Unbekannte Option " + Quoted(argument) + ".");
             } else if (!options.Command) {
@@ -146,8 +173,13 @@ void CheckFits(const TOptions& options) {
     const TCommand command = *options.Command;
     switch (command) {
     case TCommand::Export:
-        if (!options.Format) throw UsageError("Beim Export fehlt „--format vcard“ oder „--format csv“.");
+        if (!options.Format) {
+            throw UsageError(
+                "Beim Export fehlt „--format vcard“, „--format csv“ oder „--format outlook-csv“.");
+        }
         RequireOnly(!options.Comma || options.Format == TExchangeFormat::Csv, "--komma", "beim CSV-Export");
+        RequireOnly(!options.VCardVersion || options.Format == TExchangeFormat::VCard, "--vcard-version",
+                    "beim vCard-Export");
         break;
     case TCommand::Import:
         if (!options.ImportFile) throw UsageError("Beim Import fehlt die Datei, die eingelesen werden soll.");
@@ -157,6 +189,8 @@ void CheckFits(const TOptions& options) {
     RequireOnly(command == TCommand::Export || !options.Output, "--output", "beim Export");
     RequireOnly(command == TCommand::Export || !options.Comma, "--komma", "beim CSV-Export");
     RequireOnly(command == TCommand::Import || !options.DryRun, "--probelauf", "beim Import");
+    RequireOnly(command == TCommand::Import || !options.Doubles, "--doppelte", "beim Import");
+    RequireOnly(command == TCommand::Export || !options.VCardVersion, "--vcard-version", "beim vCard-Export");
 }
 
 std::string DataFailure(const TRecordStore& store, const StoreError& error) {
@@ -168,11 +202,16 @@ std::string DataFailure(const TRecordStore& store, const StoreError& error) {
     return Quoted(store.FileName()) + ": " + error.what() + ".";
 }
 
-std::vector<TAddressRecord> ReadAllRecords(TRecordStore& store) {
-    store.OpenForReading();
+std::vector<TAddressRecord> ReadOpenedRecords(TRecordStore& store) {
     std::vector<TAddressRecord> records(static_cast<std::size_t>(store.RecordCount()));
     store.Seek(0);
     for (TAddressRecord& record : records) store.ReadNext(record);
+    return records;
+}
+
+std::vector<TAddressRecord> ReadAllRecords(TRecordStore& store) {
+    store.OpenForReading();
+    std::vector<TAddressRecord> records = ReadOpenedRecords(store);
     store.Close();
     return records;
 }
@@ -210,11 +249,40 @@ void Export(const TOptions& options, std::ostream& out, TFileServices& files) {
     std::string bytes;
     switch (*options.Format) {
     case TExchangeFormat::VCard:
-        for (const TAddressRecord& record : records) bytes += VCardOf(record, TVCardVersion::V40);
+        // 3.0 is what Outlook, phones and most address books take.
+        for (const TAddressRecord& record : records) {
+            bytes += VCardOf(record, options.VCardVersion.value_or(TVCardVersion::V30));
+        }
         break;
     case TExchangeFormat::Csv: bytes = CsvOf(records, options.Comma ? ',' : ';'); break;
+    case TExchangeFormat::OutlookCsv: bytes = OutlookCsvOf(records); break;
     }
     WriteOutput(bytes, options.Output, out);
+}
+
+std::string Skipped(std::size_t count) {
+    if (count == 0) return "";
+    return ", " + std::to_string(count) + (count == 1 ? " Karte" : " Karten") + " nicht angehängt";
+}
+
+// The records the file holds already, to compare the new cards with; none
+// when it is not there yet.
+std::vector<TAddressRecord> ExistingRecords(const std::string& dataFile, TFileServices& files) {
+    TRecordStore store(dataFile, files);
+    if (!store.Exists(store.FileName())) return {};
+    std::vector<TAddressRecord> records;
+    try {
+        store.OpenForReading();
+        records = ReadOpenedRecords(store);
+    } catch (const StoreError& error) {
+        throw DataError(DataFailure(store, error));
+    }
+    try {
+        store.Close();
+    } catch (const StoreError&) {
+        // The file was only read; what closing it answers changes nothing.
+    }
+    return records;
 }
 
 std::string ReadImportFile(const std::string& name) {
@@ -286,19 +354,24 @@ void Append(TRecordStore& store, const TImportPlan& plan, std::ostream& out, TFi
 }
 
 void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
-    const std::vector<TCardTexts> cards = ReadCards(ReadImportFile(*options.ImportFile), options.Format);
-    const TImportPlan plan = PlanImport(cards);
+    const std::vector<TContact> cards = ReadCards(ReadImportFile(*options.ImportFile), options.Format);
+    TImportPlan plan = PlanImport(cards);
+    if (!options.Doubles) LeaveOutDuplicates(plan, ExistingRecords(options.DataFile, files));
     WriteChanges(out, plan);
+    const std::size_t skipped = plan.SkippedCount();
     if (options.DryRun) {
         out << "Probelauf: " << Entries(plan.Records.size())
-            << (plan.Records.size() == 1 ? " würde" : " würden") << " angehängt, " << plan.Changes.size()
-            << " davon geändert. Es wurde nichts geschrieben.\n";
+            << (plan.Records.size() == 1 ? " würde" : " würden") << " angehängt, "
+            << plan.Changes.size() - skipped << " davon geändert" << Skipped(skipped)
+            << ". Es wurde nichts geschrieben.\n";
         return;
     }
     if (plan.Records.empty()) {
-        out << "Die Datei enthält keine Einträge; es wurde nichts angehängt.\n";
+        out << (skipped > 0 ? "Keine neuen Einträge" : "Die Datei enthält keine Einträge") << Skipped(skipped)
+            << "; es wurde nichts angehängt.\n";
         return;
     }
+
     TRecordStore store(options.DataFile, files);
     Append(store, plan, out, files);
 }

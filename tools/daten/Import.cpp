@@ -1,31 +1,49 @@
 #include "Import.h"
 
+#include <algorithm>
+
+#include "ContactPlacement.h"
 #include "Csv.h"
+#include "CsvContacts.h"
 #include "FieldFit.h"
 #include "VCard.h"
 
-std::vector<TCardTexts> ReadCards(std::string_view bytes, std::optional<TExchangeFormat> format) {
+std::size_t TImportPlan::SkippedCount() const {
+    return static_cast<std::size_t>(std::count_if(
+        Changes.begin(), Changes.end(), [](const TCardChange& c) { return c.Skip != TSkip::None; }));
+}
+
+std::vector<TContact> ReadCards(std::string_view bytes, std::optional<TExchangeFormat> format) {
     const TExchangeFormat chosen =
         format.value_or(LooksLikeVCard(bytes) ? TExchangeFormat::VCard : TExchangeFormat::Csv);
     switch (chosen) {
     case TExchangeFormat::VCard: return ReadVCards(bytes);
-    case TExchangeFormat::Csv: return ReadCsv(bytes);
+    case TExchangeFormat::Csv:
+    case TExchangeFormat::OutlookCsv: return ReadCsvContacts(bytes);
     }
     return {};
 }
 
-TImportPlan PlanImport(const std::vector<TCardTexts>& cards) {
+TImportPlan PlanImport(const std::vector<TContact>& contacts) {
     TImportPlan plan;
-    for (std::size_t i = 0; i < cards.size(); ++i) {
+    for (std::size_t i = 0; i < contacts.size(); ++i) {
+        const TPlacedContact placed = PlaceContact(contacts[i]);
         TAddressRecord record{};
-        TCardChange change{i + 1, cards[i][IndexOf(TRecordField::Name)], {}};
+        TCardChange change{i + 1, placed.Texts[IndexOf(TRecordField::Name)], {}, placed.Unplaced};
+        bool empty = true;
         for (TRecordField field : kRecordFields) {
-            const TFieldFit fit = FitToField(field, cards[i][IndexOf(field)]);
+            const TFieldFit fit = FitToField(field, placed.Texts[IndexOf(field)]);
             record.SetText(field, fit.Bytes);
+            empty = empty && fit.Bytes.empty();
             if (fit.Changed()) change.Fields.push_back({field, fit.Cut, fit.Replaced, fit.LinesJoined});
         }
-        plan.Records.push_back(record);
-        if (!change.Fields.empty()) plan.Changes.push_back(std::move(change));
+        if (empty) {
+            change.Skip = TSkip::Empty;
+        } else {
+            plan.Records.push_back(record);
+            plan.CardNumbers.push_back(i + 1);
+        }
+        if (change.Reported()) plan.Changes.push_back(std::move(change));
     }
     return plan;
 }
@@ -44,24 +62,58 @@ std::string Printable(std::string_view utf8) {
     return out;
 }
 
+namespace {
+
+void WriteFieldChange(std::ostream& out, const TFieldChange& field) {
+    out << kFieldLabels[IndexOf(field.Field)];
+    const char* part = " ";
+    if (field.Cut) {
+        out << part << "auf " << LayoutOf(field.Field).Capacity << " Zeichen gekürzt";
+        part = ", ";
+    }
+    if (field.Replaced) {
+        out << part << "Zeichen ohne Windows-1252-Entsprechung durch „?“ ersetzt";
+        part = ", ";
+    }
+    if (field.LinesJoined) out << part << "Zeilenumbrüche durch Leerzeichen ersetzt";
+}
+
+void WriteSkip(std::ostream& out, const TCardChange& card) {
+    switch (card.Skip) {
+    case TSkip::None: return;
+    case TSkip::Empty: out << "ohne Angaben, nicht angehängt"; return;
+    case TSkip::SameAsRecord:
+        out << "gleicht Datensatz " << card.SameAs << " der Datei, nicht angehängt";
+        return;
+    case TSkip::SameAsCard: out << "gleicht Karte " << card.SameAs << ", nicht angehängt"; return;
+    }
+}
+
+}  // namespace
+
 void WriteChanges(std::ostream& out, const TImportPlan& plan) {
     for (const TCardChange& card : plan.Changes) {
-        out << "Karte " << card.Number << " „" << Printable(card.Name) << "“:";
-        const char* separator = " ";
+        out << "Karte " << card.Number;
+        if (!card.Name.empty()) out << " „" << Printable(card.Name) << "“";
+        out << ": ";
+        const char* separator = "";
+        if (card.Skip != TSkip::None) {
+            WriteSkip(out, card);
+            out << "\n";
+            continue;
+        }
         for (const TFieldChange& field : card.Fields) {
-            const std::size_t index = IndexOf(field.Field);
-            out << separator << kFieldLabels[index];
+            out << separator;
+            WriteFieldChange(out, field);
             separator = "; ";
-            const char* part = " ";
-            if (field.Cut) {
-                out << part << "auf " << LayoutOf(field.Field).Capacity << " Zeichen gekürzt";
-                part = ", ";
+        }
+        if (!card.Unplaced.empty()) {
+            out << separator << "kein Platz für";
+            const char* item = " ";
+            for (const std::string& what : card.Unplaced) {
+                out << item << what;
+                item = ", ";
             }
-            if (field.Replaced) {
-                out << part << "Zeichen ohne Windows-1252-Entsprechung durch „?“ ersetzt";
-                part = ", ";
-            }
-            if (field.LinesJoined) out << part << "Zeilenumbrüche durch Leerzeichen ersetzt";
         }
         out << "\n";
     }

@@ -9,9 +9,10 @@
 #include <vector>
 
 #include "CardTexts.h"
+#include "Contact.h"
 #include "store/AddressRecord.h"
 
-enum class TExchangeFormat { VCard, Csv };
+enum class TExchangeFormat { VCard, Csv, OutlookCsv };
 
 struct TFieldChange {
     TRecordField Field;
@@ -20,23 +21,35 @@ struct TFieldChange {
     bool LinesJoined;
 };
 
+// Why a card is not appended.
+enum class TSkip { None, Empty, SameAsRecord, SameAsCard };
+
 struct TCardChange {
     std::size_t Number;  // counted from 1 in the order of the file
-    std::string Name;    // UTF-8, as the file had it
+    std::string Name;    // UTF-8, as it goes into the record
     std::vector<TFieldChange> Fields;
+    std::vector<std::string> Unplaced;  // what found no room in the record, by what it is
+    TSkip Skip = TSkip::None;
+    std::size_t SameAs = 0;  // the record of the file or the card, counted from 1
+
+    bool Reported() const { return !Fields.empty() || !Unplaced.empty() || Skip != TSkip::None; }
 };
 
 struct TImportPlan {
-    std::vector<TAddressRecord> Records;  // the unused bytes zero
-    std::vector<TCardChange> Changes;
+    std::vector<TAddressRecord> Records;   // the unused bytes zero
+    std::vector<std::size_t> CardNumbers;  // the card each of Records comes from, counted from 1
+    std::vector<TCardChange> Changes;      // the reported cards, in the order of the file
+
+    std::size_t SkippedCount() const;
 };
 
 // Without a format given, a file that starts with "BEGIN:VCARD" is a vCard file, any other CSV.
-std::vector<TCardTexts> ReadCards(std::string_view bytes, std::optional<TExchangeFormat> format);
+std::vector<TContact> ReadCards(std::string_view bytes, std::optional<TExchangeFormat> format);
 
-TImportPlan PlanImport(const std::vector<TCardTexts>& cards);
+// Cards with nothing for any field are left out and reported.
+TImportPlan PlanImport(const std::vector<TContact>& contacts);
 
-// One line for each changed card.
+// One line for each changed or skipped card.
 void WriteChanges(std::ostream& out, const TImportPlan& plan);
 
 // The text as a terminal may show it: control characters, C1 ones too, become spaces.

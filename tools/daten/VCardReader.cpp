@@ -1,11 +1,10 @@
-#include "VCard.h"
-
 #include <algorithm>
 #include <optional>
 
+#include "CardCollector.h"
 #include "Charset.h"
 #include "DataError.h"
-#include "PostalLine.h"
+#include "VCard.h"
 
 namespace {
 
@@ -15,7 +14,9 @@ struct TProperty {
     std::string Name;  // upper case, group prefix dropped
     std::string Charset;
     bool QuotedPrintable = false;
-    bool Uri = false;   // VALUE=uri, as 4.0 may give a telephone number
+    bool Uri = false;                // VALUE=uri, as 4.0 may give a telephone number
+    std::vector<std::string> Types;  // upper case, from TYPE= and 2.1's bare parameters
+    bool Preferred = false;
     std::string Value;  // raw, still encoded and escaped
 };
 
@@ -67,6 +68,24 @@ std::vector<std::string_view> SplitUnescaped(std::string_view text, char separat
     return parts;
 }
 
+// TYPE=work,voice or TYPE="work,voice" (3.0, 4.0), a bare HOME or CELL
+// (2.1); PREF as a type or, in 4.0, as PREF=1. The parameter is upper case.
+void TakeKind(const std::string& parameter, TProperty& property) {
+    const std::size_t equals = parameter.find('=');
+    const std::string name = equals == std::string::npos ? "TYPE" : parameter.substr(0, equals);
+    std::string values = equals == std::string::npos ? parameter : parameter.substr(equals + 1);
+    values.erase(std::remove(values.begin(), values.end(), '"'), values.end());
+    if (name == "PREF") {
+        property.Preferred = true;
+        return;
+    }
+    if (name != "TYPE") return;
+    for (std::string_view type : SplitUnescaped(values, ',', true)) {
+        if (type == "PREF") property.Preferred = true;
+        if (!type.empty()) property.Types.emplace_back(type);
+    }
+}
+
 std::optional<TProperty> ParseProperty(std::string_view line) {
     const std::optional<std::size_t> colon = ValueStart(line);
     if (!colon) return std::nullopt;
@@ -86,6 +105,8 @@ std::optional<TProperty> ParseProperty(std::string_view line) {
             property.Charset = std::string(head[i].substr(8));
             property.Charset.erase(std::remove(property.Charset.begin(), property.Charset.end(), '"'),
                                    property.Charset.end());
+        } else {
+            TakeKind(parameter, property);
         }
     }
     return property;
@@ -153,84 +174,26 @@ std::vector<std::string> DecodedComponents(const TProperty& property, TVersion v
     return components;
 }
 
-std::string Joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (const std::string& part : parts) {
-        if (part.empty()) continue;
-        if (!out.empty()) out += separator;
-        out += part;
-    }
-    return out;
+TVCardProperty DecodedProperty(const TProperty& property, TVersion version) {
+    TVCardProperty decoded;
+    decoded.Name = property.Name;
+    decoded.Types = property.Types;
+    decoded.Preferred = property.Preferred;
+    decoded.Uri = property.Uri;
+    decoded.Text = DecodedComponent(property.Value, property, version);
+    decoded.Components = DecodedComponents(property, version);
+    return decoded;
 }
-
-std::string ComponentAt(const std::vector<std::string>& components, std::size_t index) {
-    return index < components.size() ? components[index] : std::string();
-}
-
-// The number of a TEL; of a "tel:" URI only the part after the scheme.
-std::string PhoneNumberOf(const TProperty& property, TVersion version) {
-    std::string number = DecodedComponent(property.Value, property, version);
-    if (property.Uri && StartsWithIgnoringCase(number, "TEL:")) number.erase(0, 4);
-    return number;
-}
-
-class TCardCollector {
-public:
-    void Take(const TProperty& property) {
-        if (property.Name == "VERSION") {
-            version_ = property.Value.rfind("2.", 0) == 0 ? TVersion::V21 : TVersion::Modern;
-        } else if (property.Name == "FN") {
-            if (fullName_.empty()) fullName_ = DecodedComponent(property.Value, property, version_);
-        } else if (property.Name == "N") {
-            if (nameParts_.empty()) nameParts_ = DecodedComponents(property, version_);
-        } else if (property.Name == "ADR") {
-            if (!address_) address_ = DecodedComponents(property, version_);
-        } else if (property.Name == "TEL") {
-            phones_.push_back(PhoneNumberOf(property, version_));
-        } else if (property.Name == "NOTE") {
-            notes_.push_back(DecodedComponent(property.Value, property, version_));
-        }
-    }
-
-    TVersion Version() const { return version_; }
-
-    TCardTexts Texts() const {
-        TCardTexts texts;
-        const auto& n = nameParts_;
-        texts[IndexOf(TRecordField::Name)] =
-            !fullName_.empty() ? fullName_
-                               : Joined({ComponentAt(n, 3), ComponentAt(n, 1), ComponentAt(n, 2),
-                                         ComponentAt(n, 0), ComponentAt(n, 4)},
-                                        " ");
-        if (address_) {
-            const auto& a = *address_;
-            texts[IndexOf(TRecordField::Anschrift)] =
-                Joined({ComponentAt(a, 0), ComponentAt(a, 1), ComponentAt(a, 2)}, ", ");
-            texts[IndexOf(TRecordField::PlzOrt)] = JoinPostalLine({ComponentAt(a, 5), ComponentAt(a, 3)});
-        }
-        texts[IndexOf(TRecordField::Telefon)] = Joined(phones_, ", ");
-        texts[IndexOf(TRecordField::Notizen)] = Joined(notes_, "\r\n");
-        return texts;
-    }
-
-private:
-    TVersion version_ = TVersion::Modern;
-    std::string fullName_;
-    std::vector<std::string> nameParts_;
-    std::optional<std::vector<std::string>> address_;
-    std::vector<std::string> phones_;
-    std::vector<std::string> notes_;
-};
 
 // Reads logical lines and hands each card's properties to a collector;
 // BEGIN and END of cards nested in a card (2.1's AGENT) are counted and
 // their contents left out.
 class TVCardReader {
 public:
-    std::vector<TCardTexts> Read(std::string_view bytes) {
+    std::vector<TContact> Read(std::string_view bytes) {
         for (std::string_view line : PhysicalLines(WithoutByteOrderMark(bytes))) Add(line);
         EndLine();
-        if (depth_ > 0) cards_.push_back(card_.Texts());
+        if (depth_ > 0) cards_.push_back(card_.Contact());
         return std::move(cards_);
     }
 
@@ -241,7 +204,7 @@ private:
             current_.append(line);
         } else if (folded && haveLine_) {
             // 2.1 keeps the whitespace of a folded line, later versions drop one.
-            current_.append(card_.Version() == TVersion::V21 ? line : line.substr(1));
+            current_.append(version_ == TVersion::V21 ? line : line.substr(1));
         } else {
             EndLine();
             current_.assign(line);
@@ -261,16 +224,22 @@ private:
     void Take(const TProperty& property) {
         const bool isCard = UpperAscii(property.Value) == "VCARD";
         if (property.Name == "BEGIN" && isCard) {
-            if (depth_++ == 0) card_ = TCardCollector();
+            if (depth_++ == 0) {
+                card_ = TCardCollector();
+                version_ = TVersion::Modern;
+            }
         } else if (property.Name == "END" && isCard && depth_ > 0) {
-            if (--depth_ == 0) cards_.push_back(card_.Texts());
+            if (--depth_ == 0) cards_.push_back(card_.Contact());
+        } else if (depth_ == 1 && property.Name == "VERSION") {
+            version_ = property.Value.rfind("2.", 0) == 0 ? TVersion::V21 : TVersion::Modern;
         } else if (depth_ == 1) {
-            card_.Take(property);
+            card_.Take(DecodedProperty(property, version_));
         }
     }
 
-    std::vector<TCardTexts> cards_;
+    std::vector<TContact> cards_;
     TCardCollector card_;
+    TVersion version_ = TVersion::Modern;
     int depth_ = 0;
     std::string current_;
     bool haveLine_ = false;
@@ -279,8 +248,8 @@ private:
 
 }  // namespace
 
-std::vector<TCardTexts> ReadVCards(std::string_view bytes) {
-    std::vector<TCardTexts> cards = TVCardReader().Read(bytes);
+std::vector<TContact> ReadVCards(std::string_view bytes) {
+    std::vector<TContact> cards = TVCardReader().Read(bytes);
     if (cards.empty()) throw DataError("Die Datei enthält keine vCard (keine Zeile „BEGIN:VCARD“).");
     return cards;
 }
