@@ -4,6 +4,7 @@
 #include "CsvContacts.h"
 #include "DataError.h"
 #include "Import.h"
+#include "OutlookCsv.h"
 #include "SameTexts.h"
 #include "support/TempDirectory.h"
 
@@ -22,6 +23,19 @@ TEST(CsvWriting, GivesUtf8WithByteOrderMarkHeaderAndQuotesWhereNeeded) {
     EXPECT_EQ(CsvOf({MakeRecord({"M\xFCller, Hans", "a;b", "", "", ""})}, ','),
               "\xEF\xBB\xBFName,Anschrift,Postleitzahl / Ort,Telefon,Notizen\r\n"
               "\"Müller, Hans\",a;b,,,\r\n");
+}
+
+TEST(OutlookCsvWriting, SplitsNameNumbersAndPostcodeIntoOutlooksColumns) {
+    const std::vector<TAddressRecord> records = {
+        MakeRecord(
+            {"Hans Peter M\xFCller", "Weg 1, Hof", "40212 D\xFCsseldorf", "0211 1, 0171 2, 3", "a\r\nb"}),
+        MakeRecord({"Cher", "", "Ort ohne Zahl", "", ""}),
+    };
+    EXPECT_EQ(OutlookCsvOf(records),
+              "\xEF\xBB\xBF"
+              "First Name,Last Name,Home Street,Home City,Home Postal Code,Home Phone,Mobile Phone,Notes\r\n"
+              "Hans Peter,Müller,\"Weg 1, Hof\",Düsseldorf,40212,0211 1,\"0171 2, 3\",\"a\r\nb\"\r\n"
+              ",Cher,,Ort ohne Zahl,,,,\r\n");
 }
 
 TEST(CsvReading, TakesQuotesSeparatorsAndLineBreaksInsideFieldsInBothEncodings) {

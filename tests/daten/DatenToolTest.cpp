@@ -221,6 +221,43 @@ TEST_F(DatenToolTest, ImportAppendsReportsEveryChangedCardAndADryRunWritesNothin
     EXPECT_EQ(ReadFileBytes("Rest.dat").size(), 4 * kRecordSize);
 }
 
+TEST_F(DatenToolTest, ImportingTwiceDoesNotDoubleTheBook) {
+    WriteFileBytes("Karten.vcf",
+                   "BEGIN:VCARD\r\nFN:Eins\r\nEMAIL:eins@x.de\r\nEND:VCARD\r\n"
+                   "BEGIN:VCARD\r\nFN:Zwei\r\nEND:VCARD\r\n"
+                   "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Eins\r\nEMAIL;PREF=1:eins@x.de\r\nEND:VCARD\r\n"
+                   "BEGIN:VCARD\r\nEND:VCARD\r\n");
+    TRun run = RunTool({"import", "Karten.vcf"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "Karte 3 „Eins“: gleicht Karte 1, nicht angehängt\n"
+              "Karte 4: ohne Angaben, nicht angehängt\n"
+              "2 Einträge an „Daten.dat“ angehängt; die Datei hat jetzt 5 Datensätze.\n");
+    const std::string once = ReadFileBytes("Daten.dat");
+
+    const std::string again =
+        "Karte 1 „Eins“: gleicht Datensatz 4 der Datei, nicht angehängt\n"
+        "Karte 2 „Zwei“: gleicht Datensatz 5 der Datei, nicht angehängt\n"
+        "Karte 3 „Eins“: gleicht Datensatz 4 der Datei, nicht angehängt\n"
+        "Karte 4: ohne Angaben, nicht angehängt\n";
+    run = RunTool({"import", "Karten.vcf", "--probelauf"});
+    EXPECT_EQ(run.Out,
+              again +
+                  "Probelauf: 0 Einträge würden angehängt, 0 davon geändert, 4 Karten nicht angehängt. Es "
+                  "wurde nichts geschrieben.\n");
+    run = RunTool({"import", "Karten.vcf"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              again + "Keine neuen Einträge, 4 Karten nicht angehängt; es wurde nichts angehängt.\n");
+    EXPECT_EQ(ReadFileBytes("Daten.dat"), once);
+
+    run = RunTool({"import", "Karten.vcf", "--doppelte"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "Karte 4: ohne Angaben, nicht angehängt\n"
+              "3 Einträge an „Daten.dat“ angehängt; die Datei hat jetzt 8 Datensätze.\n");
+}
+
 TEST_F(DatenToolTest, ImportIsRefusedWhileTheFileIsOpenAndExportAndCheckStillWork) {
     TRecordStore program("Daten.dat");
     program.OpenExisting();

@@ -48,17 +48,20 @@ TEST(VCardWriting, GivesVersion4WithEscapesAndSplitPostcode) {
 }
 
 TEST(VCardWriting, FoldsAt75OctetsWithoutSplittingACharacter) {
-    const TAddressRecord record = MakeRecord({kLongName, "", "", "", std::string(255, '\xE4')});
-    const std::string card = VCardOf(record, TVCardVersion::V40);
-    for (const std::string& line : LinesOf(card)) {
-        EXPECT_LE(line.size(), 75u) << line;
-        ASSERT_FALSE(line.empty());
-        // A line never starts inside a two-byte "ä".
-        EXPECT_NE(static_cast<unsigned char>(line[line[0] == ' ' ? 1 : 0]) & 0xC0, 0x80) << line;
+    // Two-byte characters, and one-byte ones that fill every continuation line to the last octet.
+    for (const char note : {'\xE4', 'x'}) {
+        const TAddressRecord record = MakeRecord({kLongName, "", "", "", std::string(255, note)});
+        const std::string card = VCardOf(record, TVCardVersion::V40);
+        for (const std::string& line : LinesOf(card)) {
+            EXPECT_LE(line.size(), 75u) << line;
+            ASSERT_FALSE(line.empty());
+            // A line never starts inside a two-byte "ä".
+            EXPECT_NE(static_cast<unsigned char>(line[line[0] == ' ' ? 1 : 0]) & 0xC0, 0x80) << line;
+        }
+        const std::vector<TCardTexts> back = PlacedTexts(ReadVCards(card));
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0], CardTextsOf(record));
     }
-    const std::vector<TCardTexts> back = PlacedTexts(ReadVCards(card));
-    ASSERT_EQ(back.size(), 1u);
-    EXPECT_EQ(back[0], CardTextsOf(record));
 }
 
 TEST(VCardRoundTrip, GivesBackEveryText) {
@@ -93,9 +96,14 @@ TEST(VCardReading, Version21WithQuotedPrintableAndCharsets) {
         "e 8bit\r\n"
         "NOTE;CHARSET=UTF-8:Gr\xC3\xBC\xC3\x9F"
         "e, \\n bleibt\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Gr=c3=bc=c3=9fe\r\n"
         "END:VCARD\r\n";
     const std::vector<TCardTexts> cards = PlacedTexts(ReadVCards(file));
-    ASSERT_EQ(cards.size(), 2u);
+    ASSERT_EQ(cards.size(), 3u);
+    EXPECT_EQ(cards[2], (TCardTexts{"Grüße", "", "", "", ""}));
     EXPECT_EQ(cards[0], (TCardTexts{"Jürgen Müller", "Straße 5", "50667 Köln", "0221 123, 0171 456",
                                     "Preis 5 €\r\nzweite Zeile, sehr lang= gut"}));
     EXPECT_EQ(cards[1], (TCardTexts{"Straße 8bit", "", "", "", "Grüße, \\n bleibt"}));

@@ -105,9 +105,9 @@ public:
 
     TPlacedContact Place() {
         PlaceName();
-        PlaceAddresses();
-        PlacePhones();
         if (!contact_.Organisation.empty() && !nameIsOrganisation_) Further("Firma", contact_.Organisation);
+        PlacePhones();
+        PlaceAddresses();
         for (const std::string& page : contact_.WebPages) Further("Webseite", page);
         if (const std::string birthday = GermanDate(contact_.Birthday); !birthday.empty()) {
             Further("Geburtstag", birthday);

@@ -510,11 +510,13 @@ private:
     }
 
     void TakeEmails(const TColumn& column, const std::string& cell) {
-        std::vector<std::string>& emails = contact_.Emails;
-        const bool preferred = GroupKind(column).Preferred;
-        for (const std::string& email : ValuesOf(cell)) {
-            if (!email.empty()) emails.insert(preferred ? emails.begin() : emails.end(), email);
+        std::vector<std::string> values;
+        for (std::string& email : ValuesOf(cell)) {
+            if (!email.empty()) values.push_back(std::move(email));
         }
+        std::vector<std::string>& emails = contact_.Emails;
+        emails.insert(GroupKind(column).Preferred ? emails.begin() : emails.end(), values.begin(),
+                      values.end());
     }
 
     void TakeBirthParts() {

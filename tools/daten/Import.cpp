@@ -78,6 +78,27 @@ void WriteFieldChange(std::ostream& out, const TFieldChange& field) {
     if (field.LinesJoined) out << part << "Zeilenumbrüche durch Leerzeichen ersetzt";
 }
 
+// "E-Mail (2), Webseite": each kind once, in the order it first came.
+std::string Counted(const std::vector<std::string>& kinds) {
+    std::vector<std::pair<std::string, std::size_t>> counts;
+    for (const std::string& kind : kinds) {
+        const auto known =
+            std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == kind; });
+        if (known == counts.end()) {
+            counts.emplace_back(kind, 1);
+        } else {
+            ++known->second;
+        }
+    }
+    std::string out;
+    for (const auto& [kind, count] : counts) {
+        if (!out.empty()) out += ", ";
+        out += kind;
+        if (count > 1) out += " (" + std::to_string(count) + ")";
+    }
+    return out;
+}
+
 void WriteSkip(std::ostream& out, const TCardChange& card) {
     switch (card.Skip) {
     case TSkip::None: return;
@@ -107,14 +128,7 @@ void WriteChanges(std::ostream& out, const TImportPlan& plan) {
             WriteFieldChange(out, field);
             separator = "; ";
         }
-        if (!card.Unplaced.empty()) {
-            out << separator << "kein Platz für";
-            const char* item = " ";
-            for (const std::string& what : card.Unplaced) {
-                out << item << what;
-                item = ", ";
-            }
-        }
+        if (!card.Unplaced.empty()) out << separator << "kein Platz für " << Counted(card.Unplaced);
         out << "\n";
     }
 }
