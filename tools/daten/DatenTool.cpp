@@ -53,6 +53,7 @@ constexpr const char* kHelp =
     "Optionen:\n"
     "  --datei DATEI  die Datendatei (sonst \"Daten.dat\" im aktuellen Ordner)\n"
     "  --help         diese Hilfe\n"
+    "  --version      die Version des Programms\n"
     "\n"
     "Rückgabewert: 0 bei Erfolg, 1 bei einem Problem mit den Daten oder\n"
     "Dateien (bei check: Auffälligkeiten gefunden), 2 bei falschem Aufruf.\n";
@@ -75,6 +76,7 @@ struct TOptions {
     bool DryRun = false;
     bool Doubles = false;
     bool Help = false;
+    bool Version = false;
 };
 
 std::string Quoted(const std::string& text) { return "„" + Printable(text) + "“"; }
@@ -128,6 +130,8 @@ public:
             }
             if (argument == "--help" || argument == "-h") {
                 options.Help = true;
+            } else if (argument == "--version") {
+                options.Version = true;
             } else if (argument == "--datei") {
                 options.DataFile = Value(argument, joined);
             } else if (argument == "--format") {
@@ -335,9 +339,9 @@ void Append(TRecordStore& store, const TImportPlan& plan, std::ostream& out, TFi
         AppendAllOrNothing(store, plan.Records);
         if (created) SyncDirectoryOf(files, store.OpenedName());
     } catch (const RollbackError& error) {
-        throw DataError("Der Import ist gescheitert (" + StoreError::MessageFor(error.AppendCode()) +
-                        "), und " + Quoted(store.FileName()) +
-                        " ließ sich nicht wiederherstellen: " + error.what() +
+        throw DataError("Der Import ist gescheitert (" + std::string(error.what()) + "), und " +
+                        Quoted(store.FileName()) +
+                        " ließ sich nicht wiederherstellen: " + StoreError::MessageFor(error.UndoCode()) +
                         ". Sie kann einen Teil der neuen Einträge enthalten; bitte mit „check“ prüfen.");
     } catch (const StoreError& error) {
         if (created) Discard(store, files);
@@ -408,6 +412,10 @@ TExitCode RunDatenTool(const std::vector<std::string>& arguments, std::ostream& 
         const TOptions options = TArgumentReader(arguments).Read();
         if (options.Help) {
             out << kHelp;
+            return TExitCode::Success;
+        }
+        if (options.Version) {
+            out << "nodrix-daten (Nodrix 97) " NODRIX_VERSION "\n";
             return TExitCode::Success;
         }
         CheckFits(options);
