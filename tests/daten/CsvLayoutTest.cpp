@@ -98,6 +98,14 @@ TEST(CsvLayouts, EachExporterIsReadByTheMeaningOfItsColumns) {
          "Name\tStrasse\tPostleitzahl\tStadt\tTelefon\tMobil\tNotizen\r\n"
          "Grete Gans\tAm Teich 4\t24103\tKiel\t0431 5\t\tnett\r\n",
          {"Grete Gans", "Am Teich 4", "24103 Kiel", "0431 5", "nett"}},
+        {"Google, an address only as a whole",
+         "Name,Address 1 - Type,Address 1 - Formatted,Address 1 - Street,Address 1 - City\r\n"
+         "Frei Form,Home,\"Alte Gasse 9\nHinterhaus\n99084 Erfurt\",,\r\n",
+         {"Frei Form", "Alte Gasse 9, Hinterhaus", "99084 Erfurt", "", ""}},
+        {"Google, an address as a whole with its country",
+         "Name,Address 1 - Type,Address 1 - Formatted,Address 1 - Street,Address 1 - City\r\n"
+         "Weit Weg,Work,\"Rue 1\n75001 Paris\nFrance\",,\r\n",
+         {"Weit Weg", "Rue 1", "75001 Paris, France", "", ""}},
         {"one column \"Name\": a tie between separators goes to \";\"",
          "Name\r\nMüller, Hans\r\n",
          {"Müller, Hans", "", "", "", ""}},

@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "CardTexts.h"
 #include "Charset.h"
 #include "Csv.h"
 #include "DataError.h"
+#include "PostalLine.h"
 
 namespace {
 
@@ -24,6 +26,7 @@ enum class TMeaning {
     Region,
     Country,
     PostalLine,  // postcode and town in one, as our own CSV keeps them
+    Formatted,   // Google's whole address in one cell, taken when the parts are empty
     Phone,
     Email,
     WebPage,
@@ -296,7 +299,10 @@ std::string LabelKey(std::string_view label) {
 std::optional<TColumn> GroupColumnOf(TGroup group, int number, const std::string& field) {
     TColumn column{M::Kind, TPlace::Other, TPhoneKind::Voice, group, number};
     if (field == "type" || field == "label") return column;
-    if (field == "formatted") return std::nullopt;
+    if (field == "formatted" && group == TGroup::Address) {
+        column.Meaning = M::Formatted;
+        return column;
+    }
     const std::pair<const char*, TMeaning> fields[] = {
         {"street", M::Street},   {"pobox", M::Street},      {"extendedaddress", M::Street},
         {"city", M::Town},       {"region", M::Region},     {"postalcode", M::Postcode},
@@ -430,6 +436,18 @@ void AppendStreet(std::string& street, const std::string& line) {
     street += line;
 }
 
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (const char c : text) {
+        if (c == '\n') {
+            lines.emplace_back();
+        } else if (c != '\r') {
+            lines.back() += c;
+        }
+    }
+    return lines;
+}
+
 class TRowReader {
 public:
     explicit TRowReader(const TColumns& columns) : columns_(columns) {}
@@ -439,6 +457,7 @@ public:
         addressKeys_.clear();
         kinds_.clear();
         birth_ = {};
+        formatted_.clear();
         for (std::size_t i = 0; i < row.size() && i < columns_.size(); ++i) {
             if (columns_[i] && columns_[i]->Meaning == M::Kind && !row[i].empty()) {
                 kinds_[{columns_[i]->Group, columns_[i]->Number}] = KindOf(row[i]);
@@ -448,6 +467,7 @@ public:
             if (columns_[i] && !row[i].empty()) Take(*columns_[i], row[i]);
         }
         TakeBirthParts();
+        TakeFormattedAddresses();
         return std::move(contact_);
     }
 
@@ -487,6 +507,7 @@ private:
         case M::Region: SetOnce(AddressFor(column).Region, cell); return;
         case M::Country: SetOnce(AddressFor(column).Country, cell); return;
         case M::PostalLine: SetOnce(AddressFor(column).PostalLine, cell); return;
+        case M::Formatted: formatted_.emplace_back(column, cell); return;
         case M::Phone: TakePhones(column, cell); return;
         case M::Email: TakeEmails(column, cell); return;
         case M::WebPage:
@@ -525,6 +546,27 @@ private:
         contact_.Birthday = twoDigits(birth_.Day) + "." + twoDigits(birth_.Month) + "." + birth_.Year;
     }
 
+    // A whole address stands in for its parts only where they are all empty:
+    // its line with a leading postcode is postcode and town, a line after
+    // that the country, the lines before it the street.
+    void TakeFormattedAddresses() {
+        for (const auto& [column, text] : formatted_) {
+            TContactAddress& address = AddressFor(column);
+            if (address.HasStreetOrTown() || !address.Postcode.empty()) continue;
+            std::vector<std::string> lines = LinesOf(text);
+            std::size_t postal = lines.size();
+            for (std::size_t i = lines.size(); i-- > 0 && i + 2 >= lines.size();) {
+                if (i > 0 && !SplitPostalLine(lines[i]).Postcode.empty()) postal = i;
+            }
+            if (postal < lines.size()) {
+                address.PostalLine = lines[postal];
+                if (postal + 1 < lines.size()) address.Country = lines[postal + 1];
+                lines.resize(postal);
+            }
+            address.Street = JoinedNonEmpty(lines, ", ");
+        }
+    }
+
     struct TBirthParts {
         std::string Year, Month, Day;
     };
@@ -534,6 +576,7 @@ private:
     std::vector<std::pair<TPlace, int>> addressKeys_;
     std::map<std::pair<TGroup, int>, TKind> kinds_;
     TBirthParts birth_;
+    std::vector<std::pair<TColumn, std::string>> formatted_;
 };
 
 bool IsBlank(const TCsvRow& row) {
