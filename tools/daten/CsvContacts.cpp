@@ -194,6 +194,9 @@ const TLabel kLabels[] = {
     {"weitereslandregion", At(M::Country, P::Other)},
     // Numbers.
     {"telefon", Phone(K::Voice)},
+    {"telefon2", Phone(K::Voice)},
+    {"telefon3", Phone(K::Voice)},
+    {"tel2", Phone(K::Voice)},
     {"tel", Phone(K::Voice)},
     {"telefonnummer", Phone(K::Voice)},
     {"phone", Phone(K::Voice)},
@@ -226,6 +229,8 @@ const TLabel kLabels[] = {
     {"autotelefon", Phone(K::Mobile)},
     {"mobil", Phone(K::Mobile)},
     {"handy", Phone(K::Mobile)},
+    {"handy2", Phone(K::Mobile)},
+    {"mobil2", Phone(K::Mobile)},
     {"businessfax", Phone(K::Fax)},
     {"homefax", Phone(K::Fax)},
     {"otherfax", Phone(K::Fax)},
@@ -240,6 +245,8 @@ const TLabel kLabels[] = {
     {"pagernummer", Phone(K::Pager)},
     // E-mail, web, birthday, notes.
     {"email", Person(M::Email)},
+    {"email2", Person(M::Email)},
+    {"email3", Person(M::Email)},
     {"emailaddress", Person(M::Email)},
     {"email2address", Person(M::Email)},
     {"email3address", Person(M::Email)},
