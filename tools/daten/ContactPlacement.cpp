@@ -215,9 +215,7 @@ private:
                 placed_.Unplaced.push_back(lines[i].Label);
             }
         }
-        std::vector<std::string> own;
-        for (const std::string& note : contact_.Notes) own.push_back(note);
-        notes = JoinedNonEmpty({notes, JoinedNonEmpty(own, "\r\n")}, "\r\n");
+        notes = JoinedNonEmpty({notes, JoinedNonEmpty(contact_.Notes, "\r\n")}, "\r\n");
     }
 
     const TContact& contact_;
