@@ -72,11 +72,13 @@ TEST(VCardRoundTrip, GivesBackEveryText) {
         MakeRecord({"", "", "Ort ohne Zahl", "", ""}),
         MakeRecord({"Einzelname", "", "80331  M\xFCnchen", "+49 (0)30 / 12-34", "\\n ist kein Umbruch"}),
     };
-    std::string file;
-    for (const TAddressRecord& record : records) file += VCardOf(record, TVCardVersion::V40);
-    const TImportPlan plan = PlanImport(ReadVCards(file));
-    EXPECT_TRUE(plan.Changes.empty());
-    ExpectSameTexts(plan.Records, records);
+    for (const TVCardVersion version : {TVCardVersion::V30, TVCardVersion::V40}) {
+        std::string file;
+        for (const TAddressRecord& record : records) file += VCardOf(record, version);
+        const TImportPlan plan = PlanImport(ReadVCards(file));
+        EXPECT_TRUE(plan.Changes.empty());
+        ExpectSameTexts(plan.Records, records);
+    }
 }
 
 TEST(VCardReading, Version21WithQuotedPrintableAndCharsets) {
