@@ -81,22 +81,23 @@ bool IsDigits(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// "1980-05-17", "19800517" and "--05-17" as a German reader writes them;
-// anything else as it stands. Outlook writes "0.0.00" for no birthday.
-std::string GermanDate(std::string date) {
-    if (const std::size_t time = date.find('T'); time != std::string::npos) date.resize(time);
-    if (date == "0.0.00" || date == "00.00.0000" || date == "0/0/00") return "";
+// "1980-05-17", "19800517" and "--05-17", with or without a time after
+// "T", as a German reader writes them; anything else as it stands. Outlook
+// writes "0.0.00" for no birthday.
+std::string GermanDate(const std::string& text) {
+    if (text == "0.0.00" || text == "00.00.0000" || text == "0/0/00") return "";
+    const std::string date = text.substr(0, text.find('T'));
     std::string digits;
     for (char c : date) {
         if (c != '-') digits += c;
     }
-    if (!IsDigits(digits)) return date;
-    if (digits.size() == 8 && date.rfind("--", 0) != 0) {
+    if (!IsDigits(digits)) return text;
+    const bool withoutYear = date.rfind("--", 0) == 0;
+    if (digits.size() == 8 && !withoutYear) {
         return digits.substr(6, 2) + "." + digits.substr(4, 2) + "." + digits.substr(0, 4);
     }
-    if (digits.size() == 4 && date.rfind("--", 0) == 0)
-        return digits.substr(2, 2) + "." + digits.substr(0, 2) + ".";
-    return date;
+    if (digits.size() == 4 && withoutYear) return digits.substr(2, 2) + "." + digits.substr(0, 2) + ".";
+    return text;
 }
 
 class TPlacement {
