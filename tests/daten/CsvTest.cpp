@@ -58,6 +58,9 @@ TEST(CsvReading, TakesQuotesSeparatorsAndLineBreaksInsideFieldsInBothEncodings) 
         {"spaces kept, blank lines and missing cells",
          "Name;Telefon\r\n  Eva  ; 030 \r\n\r\nNur Name\r\n",
          {{"  Eva  ", "", "", " 030 ", ""}, {"Nur Name", "", "", "", ""}}},
+        {"a row of empty cells is a card, an empty line none",
+         "Name;Telefon\r\n;\r\n\r\nA;1\r\n",
+         {{"", "", "", "", ""}, {"A", "", "", "1", ""}}},
     };
     for (const TCase& c : table) EXPECT_EQ(PlacedTexts(ReadCsvContacts(c.File)), c.Cards) << c.What;
 }

@@ -586,12 +586,8 @@ private:
     std::vector<std::pair<TColumn, std::string>> formatted_;
 };
 
-bool IsBlank(const TCsvRow& row) {
-    for (const std::string& cell : row) {
-        if (!cell.empty()) return false;
-    }
-    return true;
-}
+// An empty line; a row of empty cells is a card, and reported as empty.
+bool IsBlank(const TCsvRow& row) { return row.size() == 1 && row[0].empty(); }
 
 std::string_view FirstLine(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
 
