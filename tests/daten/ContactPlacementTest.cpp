@@ -35,8 +35,8 @@ TEST(ContactPlacement, PlacesWhatACardHoldsAndReportsWhatFoundNoRoom) {
          {"nur@mail.de", "", "", "", ""},
          ""},
         {"no name: the organisation is the name, the e-mail address a note",
-         Card("ORG:Bäckerei Korn;Filiale 2\r\nEMAIL:info@korn.de\r\n"),
-         {"Bäckerei Korn, Filiale 2", "", "", "", "E-Mail: info@korn.de"},
+         Card("ORG:Bäckerei Korn;Filiale 2\r\nTITLE:Meister\r\nEMAIL:info@korn.de\r\n"),
+         {"Bäckerei Korn, Filiale 2", "", "", "", "E-Mail: info@korn.de\r\nPosition: Meister"},
          ""},
         {"numbers whole, the one that does not fit with its kind",
          Card("FN:Viele Nummern\r\nTEL;TYPE=work:905-888-1234\r\nTEL;TYPE=cell:(123) 456-7890\r\n"

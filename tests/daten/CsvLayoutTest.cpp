@@ -29,14 +29,16 @@ TEST(CsvLayouts, EachExporterIsReadByTheMeaningOfItsColumns) {
          "\"Telefon gesch\xE4"
          "ftlich\",\"Telefon privat\",\"Mobiltelefon\",\"Geburtstag\",\"E-Mail-Adresse\",\"E-Mail-Typ\","
          "\"Notizen\",\"Priorit\xE4t\",\"Vertraulichkeit\"\r\n"
-         "\"Dr.\",\"Hans\",\"Peter\",\"M\xFCller\",\"\",\"Muster GmbH\",\"\",\"\",\"Industriestr. "
+         "\"Dr.\",\"Hans\",\"Peter\",\"M\xFCller\",\"\",\"Muster "
+         "GmbH\",\"Einkauf\",\"Leiter\",\"Industriestr. "
          "5\",\"Halle "
          "2\",\"K\xF6ln\",\"50667\",\"Deutschland\",\"K\xF6nigsallee 1\",\"D\xFCsseldorf\",\"\",\"40212\","
          "\"Deutschland\",\"0221 1234\",\"0211 5678\",\"0171 "
          "999\",\"17.5.1980\",\"hans@example.de\",\"SMTP\","
          "\"Mag Kaffee\",\"Normal\",\"Normal\"\r\n",
          {"Dr. Hans Peter Müller", "Königsallee 1", "40212 Düsseldorf", "0221 1234, 0211 5678, 0171 999",
-          "E-Mail: hans@example.de\r\nFirma: Muster GmbH\r\nAdresse geschäftlich: Industriestr. 5, Halle 2, "
+          "E-Mail: hans@example.de\r\nFirma: Muster GmbH, Einkauf\r\nPosition: Leiter\r\nAdresse "
+          "geschäftlich: Industriestr. 5, Halle 2, "
           "50667 Köln, Deutschland\r\nGeburtstag: 17.5.1980\r\nMag Kaffee"}},
         {"Outlook, English, a foreign address",
          "\xEF\xBB\xBF\"Title\",\"First Name\",\"Middle Name\",\"Last Name\",\"Suffix\",\"Company\",\"Home "
@@ -65,11 +67,12 @@ TEST(CsvLayouts, EachExporterIsReadByTheMeaningOfItsColumns) {
          "Type,Phone 1 - Value,Address 1 - Type,Address 1 - Formatted,Address 1 - Street,Address 1 - "
          "City,Address 1 - PO Box,Address 1 - Region,Address 1 - Postal Code,Address 1 - "
          "Country,Organization 1 - "
-         "Type,Organization 1 - Name\r\n"
+         "Type,Organization 1 - Name,Organization 1 - Title\r\n"
          "Karl Meier,Karl,,Meier,,,,,,Notiz,* My Contacts,Home,karl@privat.de,* Work,karl@firma.de,Work,089 "
-         "111,Work,,Marienplatz 1,München,,,80331,,,Firma AG\r\n",
+         "111,Work,,Marienplatz 1,München,,,80331,,,Firma AG,Prokurist\r\n",
          {"Karl Meier", "Marienplatz 1", "80331 München", "089 111",
-          "E-Mail: karl@firma.de\r\nE-Mail: karl@privat.de\r\nFirma: Firma AG\r\nNotiz"}},
+          "E-Mail: karl@firma.de\r\nE-Mail: karl@privat.de\r\nFirma: Firma AG\r\nPosition: "
+          "Prokurist\r\nNotiz"}},
         {"Thunderbird, English, the birthday in three columns",
          "First Name,Last Name,Display Name,Nickname,Primary Email,Secondary Email,Screen Name,Work "
          "Phone,Home "

@@ -60,6 +60,8 @@ void TCardCollector::Take(const TVCardProperty& property) {
         c.Suffix = ComponentAt(n, 4);
     } else if (name == "ORG") {
         if (c.Organisation.empty()) c.Organisation = JoinedNonEmpty(property.Components, ", ");
+    } else if (name == "TITLE") {
+        if (c.JobTitle.empty()) c.JobTitle = property.Text;
     } else if (name == "ADR") {
         TContactAddress address = AddressOf(property);
         if (!address.Empty()) c.Addresses.push_back(std::move(address));

@@ -1,5 +1,5 @@
 #pragma once
-// Gathers the properties of one vCard into a contact: FN, N, ORG, every
+// Gathers the properties of one vCard into a contact: FN, N, ORG, TITLE, every
 // ADR, TEL, EMAIL and URL with its kind, BDAY and every NOTE. What does not
 // belong to the five fields is kept too, so that placing the contact can say
 // what it could not take.

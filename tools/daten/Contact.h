@@ -42,7 +42,8 @@ struct TContact {
     std::string Additional;
     std::string Family;
     std::string Suffix;
-    std::string Organisation;
+    std::string Organisation;  // with its department after ", "
+    std::string JobTitle;
     std::vector<TContactAddress> Addresses;
     std::vector<TContactPhone> Phones;
     std::vector<std::string> Emails;

@@ -107,6 +107,7 @@ public:
     TPlacedContact Place() {
         PlaceName();
         if (!contact_.Organisation.empty() && !nameIsOrganisation_) Further("Firma", contact_.Organisation);
+        if (!contact_.JobTitle.empty()) Further("Position", contact_.JobTitle);
         PlacePhones();
         PlaceAddresses();
         for (const std::string& page : contact_.WebPages) Further("Webseite", page);

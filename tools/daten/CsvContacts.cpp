@@ -20,6 +20,8 @@ enum class TMeaning {
     Family,
     Suffix,
     Organisation,
+    Department,
+    JobTitle,
     Street,
     Postcode,
     Town,
@@ -93,6 +95,13 @@ const TLabel kLabels[] = {
     {"organizationname", Person(M::Organisation)},
     {"organisation", Person(M::Organisation)},
     {"firma", Person(M::Organisation)},
+    {"department", Person(M::Department)},
+    {"organizationdepartment", Person(M::Department)},
+    {"abteilung", Person(M::Department)},
+    {"jobtitle", Person(M::JobTitle)},
+    {"organizationtitle", Person(M::JobTitle)},
+    {"position", Person(M::JobTitle)},
+    {"arbeitstitel", Person(M::JobTitle)},
     // Private addresses.
     {"homestreet", At(M::Street, P::Home)},
     {"homestreet2", At(M::Street, P::Home)},
@@ -303,18 +312,32 @@ std::string LabelKey(std::string_view label) {
     return key;
 }
 
+using TGroupFields = std::vector<std::pair<const char*, TMeaning>>;
+
+// The fields of a group other than its values and kind.
+const TGroupFields& FieldsOf(TGroup group) {
+    static const TGroupFields none;
+    static const TGroupFields address = {
+        {"street", M::Street},   {"pobox", M::Street},        {"extendedaddress", M::Street},
+        {"city", M::Town},       {"region", M::Region},       {"postalcode", M::Postcode},
+        {"country", M::Country}, {"formatted", M::Formatted},
+    };
+    static const TGroupFields organisation = {
+        {"name", M::Organisation}, {"title", M::JobTitle}, {"department", M::Department}};
+    switch (group) {
+    case TGroup::Address: return address;
+    case TGroup::Organisation: return organisation;
+    case TGroup::None:
+    case TGroup::Email:
+    case TGroup::Phone:
+    case TGroup::WebPage: return none;
+    }
+    return none;
+}
+
 std::optional<TColumn> GroupColumnOf(TGroup group, int number, const std::string& field) {
     TColumn column{M::Kind, TPlace::Other, TPhoneKind::Voice, group, number};
     if (field == "type" || field == "label") return column;
-    if (field == "formatted" && group == TGroup::Address) {
-        column.Meaning = M::Formatted;
-        return column;
-    }
-    const std::pair<const char*, TMeaning> fields[] = {
-        {"street", M::Street},   {"pobox", M::Street},      {"extendedaddress", M::Street},
-        {"city", M::Town},       {"region", M::Region},     {"postalcode", M::Postcode},
-        {"country", M::Country}, {"name", M::Organisation},
-    };
     if (field == "value") {
         switch (group) {
         case TGroup::Email: column.Meaning = M::Email; return column;
@@ -325,8 +348,8 @@ std::optional<TColumn> GroupColumnOf(TGroup group, int number, const std::string
         case TGroup::Organisation: return std::nullopt;
         }
     }
-    for (const auto& [name, meaning] : fields) {
-        if (field == name && (group == TGroup::Address || meaning == M::Organisation)) {
+    for (const auto& [name, meaning] : FieldsOf(group)) {
+        if (field == name) {
             column.Meaning = meaning;
             return column;
         }
@@ -465,6 +488,7 @@ public:
         kinds_.clear();
         birth_ = {};
         formatted_.clear();
+        department_.clear();
         for (std::size_t i = 0; i < row.size() && i < columns_.size(); ++i) {
             if (columns_[i] && columns_[i]->Meaning == M::Kind && !row[i].empty()) {
                 kinds_[{columns_[i]->Group, columns_[i]->Number}] = KindOf(row[i]);
@@ -475,6 +499,7 @@ public:
         }
         TakeBirthParts();
         TakeFormattedAddresses();
+        contact_.Organisation = JoinedNonEmpty({contact_.Organisation, department_}, ", ");
         return std::move(contact_);
     }
 
@@ -508,6 +533,8 @@ private:
         case M::Family: SetOnce(c.Family, cell); return;
         case M::Suffix: SetOnce(c.Suffix, cell); return;
         case M::Organisation: SetOnce(c.Organisation, cell); return;
+        case M::Department: SetOnce(department_, cell); return;
+        case M::JobTitle: SetOnce(c.JobTitle, cell); return;
         case M::Street: AppendStreet(AddressFor(column).Street, cell); return;
         case M::Postcode: SetOnce(AddressFor(column).Postcode, cell); return;
         case M::Town: SetOnce(AddressFor(column).Town, cell); return;
@@ -584,6 +611,7 @@ private:
     std::map<std::pair<TGroup, int>, TKind> kinds_;
     TBirthParts birth_;
     std::vector<std::pair<TColumn, std::string>> formatted_;
+    std::string department_;
 };
 
 // An empty line; a row of empty cells is a card, and reported as empty.
