@@ -14,7 +14,7 @@ std::string Card(const std::string& lines) {
 
 std::string Report(const TImportPlan& plan) {
     std::ostringstream out;
-    WriteChanges(out, plan);
+    WriteChanges(out, plan.Changes);
     return out.str();
 }
 

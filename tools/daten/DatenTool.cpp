@@ -11,7 +11,6 @@
 #include "Check.h"
 #include "Csv.h"
 #include "DataError.h"
-#include "Duplicates.h"
 #include "Import.h"
 #include "OutlookCsv.h"
 #include "VCard.h"
@@ -359,10 +358,15 @@ void Append(TRecordStore& store, const TImportPlan& plan, std::ostream& out, TFi
 
 void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
     const std::vector<TContact> cards = ReadCards(ReadImportFile(*options.ImportFile), options.Format);
-    TImportPlan plan = PlanImport(cards);
-    if (!options.Doubles) LeaveOutDuplicates(plan, ExistingRecords(options.DataFile, files));
-    WriteChanges(out, plan);
-    const std::size_t skipped = plan.SkippedCount();
+    TImportPlanner planner =
+        options.Doubles ? TImportPlanner() : TImportPlanner(ExistingRecords(options.DataFile, files));
+    TImportPlan plan;
+    for (const TContact& card : cards) {
+        if (std::optional<TAddressRecord> record = planner.Fit(card)) plan.Records.push_back(*record);
+    }
+    plan.Changes = planner.Changes();
+    WriteChanges(out, plan.Changes);
+    const std::size_t skipped = planner.Skipped();
     if (options.DryRun) {
         out << "Probelauf: " << Entries(plan.Records.size())
             << (plan.Records.size() == 1 ? " würde" : " würden") << " angehängt, "
@@ -375,7 +379,6 @@ void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
             << "; es wurde nichts angehängt.\n";
         return;
     }
-
     TRecordStore store(options.DataFile, files);
     Append(store, plan, out, files);
 }

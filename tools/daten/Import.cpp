@@ -8,11 +8,6 @@
 #include "FieldFit.h"
 #include "VCard.h"
 
-std::size_t TImportPlan::SkippedCount() const {
-    return static_cast<std::size_t>(std::count_if(
-        Changes.begin(), Changes.end(), [](const TCardChange& c) { return c.Skip != TSkip::None; }));
-}
-
 std::vector<TContact> ReadCards(std::string_view bytes, std::optional<TExchangeFormat> format) {
     const TExchangeFormat chosen =
         format.value_or(LooksLikeVCard(bytes) ? TExchangeFormat::VCard : TExchangeFormat::Csv);
@@ -24,27 +19,38 @@ std::vector<TContact> ReadCards(std::string_view bytes, std::optional<TExchangeF
     return {};
 }
 
+std::optional<TAddressRecord> TImportPlanner::Fit(const TContact& contact) {
+    const TPlacedContact placed = PlaceContact(contact);
+    TAddressRecord record{};
+    TCardChange change{++cards_, placed.Texts[IndexOf(TRecordField::Name)], {}, placed.Unplaced};
+    bool empty = true;
+    for (TRecordField field : kRecordFields) {
+        const TFieldFit fit = FitToField(field, placed.Texts[IndexOf(field)]);
+        record.SetText(field, fit.Bytes);
+        empty = empty && fit.Bytes.empty();
+        if (fit.Changed()) change.Fields.push_back({field, fit.Cut, fit.Replaced, fit.LinesJoined});
+    }
+    if (empty) {
+        change.Skip = TSkip::Empty;
+    } else if (const std::optional<TRepeat> repeat =
+                   repeats_ ? repeats_->Find(record, cards_) : std::nullopt) {
+        change.Skip = repeat->Of == TRepeatOf::Record ? TSkip::SameAsRecord : TSkip::SameAsCard;
+        change.SameAs = repeat->Number;
+    }
+    const bool skipped = change.Skip != TSkip::None;
+    skipped_ += skipped;
+    if (change.Reported()) changes_.push_back(std::move(change));
+    if (skipped) return std::nullopt;
+    return record;
+}
+
 TImportPlan PlanImport(const std::vector<TContact>& contacts) {
     TImportPlan plan;
-    for (std::size_t i = 0; i < contacts.size(); ++i) {
-        const TPlacedContact placed = PlaceContact(contacts[i]);
-        TAddressRecord record{};
-        TCardChange change{i + 1, placed.Texts[IndexOf(TRecordField::Name)], {}, placed.Unplaced};
-        bool empty = true;
-        for (TRecordField field : kRecordFields) {
-            const TFieldFit fit = FitToField(field, placed.Texts[IndexOf(field)]);
-            record.SetText(field, fit.Bytes);
-            empty = empty && fit.Bytes.empty();
-            if (fit.Changed()) change.Fields.push_back({field, fit.Cut, fit.Replaced, fit.LinesJoined});
-        }
-        if (empty) {
-            change.Skip = TSkip::Empty;
-        } else {
-            plan.Records.push_back(record);
-            plan.CardNumbers.push_back(i + 1);
-        }
-        if (change.Reported()) plan.Changes.push_back(std::move(change));
+    TImportPlanner planner;
+    for (const TContact& contact : contacts) {
+        if (std::optional<TAddressRecord> record = planner.Fit(contact)) plan.Records.push_back(*record);
     }
+    plan.Changes = planner.Changes();
     return plan;
 }
 
@@ -112,8 +118,8 @@ void WriteSkip(std::ostream& out, const TCardChange& card) {
 
 }  // namespace
 
-void WriteChanges(std::ostream& out, const TImportPlan& plan) {
-    for (const TCardChange& card : plan.Changes) {
+void WriteChanges(std::ostream& out, const std::vector<TCardChange>& changes) {
+    for (const TCardChange& card : changes) {
         out << "Karte " << card.Number;
         if (!card.Name.empty()) out << " „" << Printable(card.Name) << "“";
         out << ": ";

@@ -10,6 +10,7 @@
 
 #include "CardTexts.h"
 #include "Contact.h"
+#include "Duplicates.h"
 #include "store/AddressRecord.h"
 
 enum class TExchangeFormat { VCard, Csv, OutlookCsv };
@@ -35,22 +36,42 @@ struct TCardChange {
     bool Reported() const { return !Fields.empty() || !Unplaced.empty() || Skip != TSkip::None; }
 };
 
-struct TImportPlan {
-    std::vector<TAddressRecord> Records;   // the unused bytes zero
-    std::vector<std::size_t> CardNumbers;  // the card each of Records comes from, counted from 1
-    std::vector<TCardChange> Changes;      // the reported cards, in the order of the file
+// Places and fits card after card into records, keeping only what the
+// report needs, so that an import need not hold the cards in memory.
+// Cards with nothing for any field are skipped; so are repeats, when the
+// planner is given the records of the data file to compare with.
+class TImportPlanner {
+public:
+    TImportPlanner() = default;
+    explicit TImportPlanner(const std::vector<TAddressRecord>& existing) : repeats_(existing) {}
 
-    std::size_t SkippedCount() const;
+    // The record to append, or nothing when the card is skipped.
+    std::optional<TAddressRecord> Fit(const TContact& contact);
+    std::size_t Cards() const { return cards_; }
+    std::size_t Skipped() const { return skipped_; }
+    // The reported cards, in the order of the file.
+    const std::vector<TCardChange>& Changes() const { return changes_; }
+
+private:
+    std::size_t cards_ = 0;
+    std::size_t skipped_ = 0;
+    std::vector<TCardChange> changes_;
+    std::optional<TRepeatedCards> repeats_;
+};
+
+struct TImportPlan {
+    std::vector<TAddressRecord> Records;  // the unused bytes zero
+    std::vector<TCardChange> Changes;
 };
 
 // Without a format given, a file that starts with "BEGIN:VCARD" is a vCard file, any other CSV.
 std::vector<TContact> ReadCards(std::string_view bytes, std::optional<TExchangeFormat> format);
 
-// Cards with nothing for any field are left out and reported.
+// All cards at once; repeats are not looked for.
 TImportPlan PlanImport(const std::vector<TContact>& contacts);
 
 // One line for each changed or skipped card.
-void WriteChanges(std::ostream& out, const TImportPlan& plan);
+void WriteChanges(std::ostream& out, const std::vector<TCardChange>& changes);
 
 // The text as a terminal may show it: control characters, C1 ones too, become spaces.
 std::string Printable(std::string_view utf8);
