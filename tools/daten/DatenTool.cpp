@@ -358,15 +358,10 @@ void Append(TRecordStore& store, const TImportPlan& plan, std::ostream& out, TFi
 
 void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
     const std::vector<TContact> cards = ReadCards(ReadImportFile(*options.ImportFile), options.Format);
-    TImportPlanner planner =
-        options.Doubles ? TImportPlanner() : TImportPlanner(ExistingRecords(options.DataFile, files));
-    TImportPlan plan;
-    for (const TContact& card : cards) {
-        if (std::optional<TAddressRecord> record = planner.Fit(card)) plan.Records.push_back(*record);
-    }
-    plan.Changes = planner.Changes();
+    const TImportPlan plan = PlanImport(
+        cards, options.Doubles ? TImportPlanner() : TImportPlanner(ExistingRecords(options.DataFile, files)));
     WriteChanges(out, plan.Changes);
-    const std::size_t skipped = planner.Skipped();
+    const std::size_t skipped = plan.Skipped;
     if (options.DryRun) {
         out << "Probelauf: " << Entries(plan.Records.size())
             << (plan.Records.size() == 1 ? " würde" : " würden") << " angehängt, "

@@ -44,13 +44,13 @@ std::optional<TAddressRecord> TImportPlanner::Fit(const TContact& contact) {
     return record;
 }
 
-TImportPlan PlanImport(const std::vector<TContact>& contacts) {
+TImportPlan PlanImport(const std::vector<TContact>& contacts, TImportPlanner planner) {
     TImportPlan plan;
-    TImportPlanner planner;
     for (const TContact& contact : contacts) {
         if (std::optional<TAddressRecord> record = planner.Fit(contact)) plan.Records.push_back(*record);
     }
     plan.Changes = planner.Changes();
+    plan.Skipped = planner.Skipped();
     return plan;
 }
 

@@ -62,13 +62,14 @@ private:
 struct TImportPlan {
     std::vector<TAddressRecord> Records;  // the unused bytes zero
     std::vector<TCardChange> Changes;
+    std::size_t Skipped = 0;
 };
 
 // Without a format given, a file that starts with "BEGIN:VCARD" is a vCard file, any other CSV.
 std::vector<TContact> ReadCards(std::string_view bytes, std::optional<TExchangeFormat> format);
 
-// All cards at once; repeats are not looked for.
-TImportPlan PlanImport(const std::vector<TContact>& contacts);
+// All cards at once, by the planner given (one without records of a data file looks for no repeats).
+TImportPlan PlanImport(const std::vector<TContact>& contacts, TImportPlanner planner = TImportPlanner());
 
 // One line for each changed or skipped card.
 void WriteChanges(std::ostream& out, const std::vector<TCardChange>& changes);
