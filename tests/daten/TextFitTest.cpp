@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "Charset.h"
 #include "FieldFit.h"
 #include "Import.h"
 #include "PostalLine.h"
+#include "book/MainView.h"
 
 namespace {
+
+// A card's UTF-8 texts and a record's Windows-1252 texts are not to be mixed up.
+static_assert(!std::is_convertible_v<TCardTexts, TRecordTexts>);
+static_assert(!std::is_convertible_v<TRecordTexts, TCardTexts>);
 
 TEST(Windows1252, TakesWhatItHoldsAndReplacesTheRest) {
     struct TCase {

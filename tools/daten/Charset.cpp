@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <functional>
 
+#include "store/RecordText.h"
+
 namespace {
 
 // How a conversion goes on at a sequence iconv cannot take: appends its
@@ -52,8 +54,6 @@ private:
     iconv_t handle_;
 };
 
-constexpr unsigned char kUndefinedIn1252[] = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
-
 // The code point of the UTF-8 sequence at the start and its length; length
 // 0 when the bytes there are no valid sequence.
 std::pair<unsigned, std::size_t> DecodeUtf8(std::string_view bytes) {
@@ -83,12 +83,30 @@ std::pair<unsigned, std::size_t> DecodeUtf8(std::string_view bytes) {
     return {code, length};
 }
 
-}  // namespace
+// The tag characters only qualify the one before them (a flag's emoji, say)
+// and are never seen on their own: they vanish with it, as iconv drops them.
+bool IsTagCharacter(unsigned code) { return code >= 0xE0000 && code <= 0xE007F; }
 
-bool IsUndefinedIn1252(unsigned code) {
-    return std::find(std::begin(kUndefinedIn1252), std::end(kUndefinedIn1252), code) !=
-           std::end(kUndefinedIn1252);
+void AppendUtf8(char32_t code, std::string& out) {
+    const auto put = [&out](unsigned value) { out.push_back(static_cast<char>(value)); };
+    if (code < 0x80) {
+        put(code);
+    } else if (code < 0x800) {
+        put(0xC0 | (code >> 6));
+        put(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        put(0xE0 | (code >> 12));
+        put(0x80 | ((code >> 6) & 0x3F));
+        put(0x80 | (code & 0x3F));
+    } else {
+        put(0xF0 | (code >> 18));
+        put(0x80 | ((code >> 12) & 0x3F));
+        put(0x80 | ((code >> 6) & 0x3F));
+        put(0x80 | (code & 0x3F));
+    }
 }
+
+}  // namespace
 
 std::string_view WithoutByteOrderMark(std::string_view bytes) {
     if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
@@ -97,36 +115,32 @@ std::string_view WithoutByteOrderMark(std::string_view bytes) {
 
 std::string UpperAscii(std::string_view text) {
     std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
+    for (char& c : out) c = UpperAsciiLetter(c);
     return out;
 }
 
 std::string Utf8FromWindows1252(std::string_view bytes) {
-    TIconv iconv("UTF-8", "WINDOWS-1252");
-    const auto undefined = [](std::string_view rest, std::string& out) -> std::size_t {
-        out += static_cast<char>(0xC2);
-        out += rest[0];
-        return 1;
-    };
-    return iconv.Convert(bytes, undefined).value_or(std::string());
+    std::string utf8;
+    utf8.reserve(bytes.size());
+    for (char byte : bytes) AppendUtf8(CharacterOf(static_cast<unsigned char>(byte)), utf8);
+    return utf8;
 }
 
 TWindows1252Text Windows1252FromUtf8(std::string_view utf8) {
     TWindows1252Text text;
-    TIconv iconv("WINDOWS-1252", "UTF-8");
-    const auto unmappable = [&text](std::string_view rest, std::string& out) -> std::size_t {
-        const auto [code, length] = DecodeUtf8(rest);
-        if (length > 0 && IsUndefinedIn1252(code)) {
-            out += static_cast<char>(code);
-        } else {
-            out += '?';
-            text.Replaced = true;
+    text.Bytes.reserve(utf8.size());
+    while (!utf8.empty()) {
+        const auto [code, length] = DecodeUtf8(utf8);
+        if (IsTagCharacter(code) && length > 0) {
+            utf8.remove_prefix(length);
+            continue;
         }
-        return std::max<std::size_t>(length, 1);
-    };
-    text.Bytes = iconv.Convert(utf8, unmappable).value_or(std::string());
+        const std::optional<unsigned char> byte = length > 0 ? ByteOf(code) : std::nullopt;
+        text.Bytes.push_back(static_cast<char>(byte.value_or(kNoSuchCharacter)));
+        if (!byte) text.Replaced = true;
+        // Each byte of a broken sequence becomes a mark of its own.
+        utf8.remove_prefix(std::max<std::size_t>(length, 1));
+    }
     return text;
 }
 

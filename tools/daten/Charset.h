@@ -1,8 +1,10 @@
 #pragma once
 // Conversions between the data file's Windows-1252 and the character sets of
-// the exchange formats, done by the C library's iconv. The five byte values
-// that Windows-1252 leaves undefined travel as the control characters of the
-// same number, as Windows itself maps them, so that no byte of a record is lost.
+// the exchange formats. The record's side goes by the record's own table
+// (store/RecordText.h), in which the five byte values that Windows-1252 leaves
+// undefined travel as the control characters of the same number, so that no
+// byte of a record is lost; the other character sets an import can name are
+// done by the C library's iconv.
 
 #include <optional>
 #include <string>
@@ -25,9 +27,6 @@ std::optional<std::string> Utf8FromCharset(std::string_view bytes, const std::st
 
 // Taken as UTF-8 when it is valid UTF-8, otherwise as Windows-1252.
 std::string Utf8FromDetected(std::string_view bytes);
-
-// One of the five byte values that Windows-1252 leaves undefined.
-bool IsUndefinedIn1252(unsigned code);
 
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The bytes without a UTF-8 byte-order mark in front.

@@ -2,8 +2,8 @@
 
 #include <iomanip>
 
-#include "Charset.h"
 #include "Csv.h"
+#include "store/RecordText.h"
 
 namespace {
 

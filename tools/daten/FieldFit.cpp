@@ -1,6 +1,7 @@
 #include "FieldFit.h"
 
 #include "Charset.h"
+#include "store/RecordText.h"
 
 namespace {
 
@@ -33,13 +34,8 @@ TFieldFit FitToField(TRecordField field, std::string_view utf8) {
     fit.Replaced = text.Replaced;
     std::string& bytes = text.Bytes;
     const std::size_t capacity = LayoutOf(field).Capacity;
-    if (bytes.size() > capacity) {
-        fit.Cut = true;
-        std::size_t kept = capacity;
-        // Half a line break would be no text in the file.
-        if (bytes[kept - 1] == '\r' && bytes[kept] == '\n') --kept;
-        bytes.resize(kept);
-    }
+    fit.Cut = bytes.size() > capacity;
+    bytes.resize(FittingLength(bytes, capacity));
     fit.Bytes = std::move(bytes);
     return fit;
 }
