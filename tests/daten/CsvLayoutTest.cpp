@@ -114,7 +114,7 @@ TEST(CsvLayouts, EachExporterIsReadByTheMeaningOfItsColumns) {
          {"Müller, Hans", "", "", "", ""}},
     };
     for (const TCase& c : table) {
-        const std::vector<TCardTexts> cards = PlacedTexts(ReadCsvContacts(c.File));
+        const std::vector<TCardTexts> cards = PlacedTexts(ReadCsv(c.File));
         ASSERT_EQ(cards.size(), 1u) << c.What;
         EXPECT_EQ(cards[0], c.Card) << c.What;
     }
@@ -122,7 +122,7 @@ TEST(CsvLayouts, EachExporterIsReadByTheMeaningOfItsColumns) {
 
 TEST(CsvLayouts, AHeaderWithNoKnownColumnIsRefusedNamingWhatItHas) {
     try {
-        ReadCsvContacts("Spalte A,Spalte B,Wert\r\n1,2,3\r\n");
+        ReadCsv("Spalte A,Spalte B,Wert\r\n1,2,3\r\n");
         FAIL() << "no error";
     } catch (const DataError& error) {
         EXPECT_NE(std::string(error.what()).find("sie nennt: „Spalte A“, „Spalte B“, „Wert“."),

@@ -62,7 +62,7 @@ TEST(CsvReading, TakesQuotesSeparatorsAndLineBreaksInsideFieldsInBothEncodings) 
          "Name;Telefon\r\n;\r\n\r\nA;1\r\n",
          {{"", "", "", "", ""}, {"A", "", "", "1", ""}}},
     };
-    for (const TCase& c : table) EXPECT_EQ(PlacedTexts(ReadCsvContacts(c.File)), c.Cards) << c.What;
+    for (const TCase& c : table) EXPECT_EQ(PlacedTexts(ReadCsv(c.File)), c.Cards) << c.What;
 }
 
 TEST(CsvReading, FindsTheFieldsByTheLabelsOfTheHeader) {
@@ -78,13 +78,12 @@ TEST(CsvReading, FindsTheFieldsByTheLabelsOfTheHeader) {
         {"Vorname;Name;E-Mail;Telefon;Name;Notizen", {"1 2", "", "", "4", "E-Mail: 3\r\n6"}},
     };
     for (const TCase& c : table) {
-        const std::vector<TCardTexts> cards =
-            PlacedTexts(ReadCsvContacts(std::string(c.Header) + "\r\n" + row));
+        const std::vector<TCardTexts> cards = PlacedTexts(ReadCsv(std::string(c.Header) + "\r\n" + row));
         ASSERT_EQ(cards.size(), 1u) << c.Header;
         EXPECT_EQ(cards[0], c.Card) << c.Header;
     }
-    EXPECT_THROW(ReadCsvContacts("Vorname2;Zuname\r\nEva;Muster\r\n"), DataError);
-    EXPECT_THROW(ReadCsvContacts(""), DataError);
+    EXPECT_THROW(ReadCsv("Vorname2;Zuname\r\nEva;Muster\r\n"), DataError);
+    EXPECT_THROW(ReadCsv(""), DataError);
 }
 
 TEST(CsvRoundTrip, GivesBackEveryTextWithEitherSeparator) {
@@ -96,7 +95,7 @@ TEST(CsvRoundTrip, GivesBackEveryTextWithEitherSeparator) {
         MakeRecord({" Leer am Rand ", "", "12345", "", "\r\n"}),
     };
     for (char separator : {';', ','}) {
-        const TImportPlan plan = PlanImport(ReadCsvContacts(CsvOf(records, separator)));
+        const TImportPlan plan = PlanImport(ReadCsv(CsvOf(records, separator)));
         EXPECT_TRUE(plan.Changes.empty()) << separator;
         ExpectSameTexts(plan.Records, records);
     }

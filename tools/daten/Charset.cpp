@@ -153,15 +153,112 @@ bool IsUtf8(std::string_view bytes) {
     return true;
 }
 
-std::optional<std::string> Utf8FromCharset(std::string_view bytes, const std::string& charset) {
-    const std::string name = UpperAscii(charset);
-    if (name == "WINDOWS-1252" || name == "CP1252") return Utf8FromWindows1252(bytes);
-    if (name == "UTF-8") return IsUtf8(bytes) ? std::optional<std::string>(bytes) : std::nullopt;
-    TIconv iconv("UTF-8", charset);
-    if (!iconv.IsOpen()) return std::nullopt;
-    return iconv.Convert(bytes, nullptr);
+namespace {
+
+bool IsControl(unsigned code) {
+    return (code < 0x20 && code != '\t' && code != '\r' && code != '\n') || (code >= 0x7F && code <= 0x9F);
 }
 
-std::string Utf8FromDetected(std::string_view bytes) {
-    return IsUtf8(bytes) ? std::string(bytes) : Utf8FromWindows1252(bytes);
+// Length of the sequence at the start, at least 1: a bad lead byte takes the
+// continuation bytes after it along, so that one broken character is one "?".
+std::size_t BadSequenceLength(std::string_view bytes) {
+    std::size_t length = 1;
+    while (length < bytes.size() && length < 4 &&
+           (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) {
+        ++length;
+    }
+    return length;
+}
+
+TDecodedText CleanedUtf8(std::string_view bytes) {
+    TDecodedText text;
+    text.Utf8.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const auto [code, length] = DecodeUtf8(bytes);
+        if (length == 0) {
+            text.Utf8 += '?';
+            text.BadSequences = true;
+            bytes.remove_prefix(BadSequenceLength(bytes));
+            continue;
+        }
+        if (IsControl(code)) {
+            text.Utf8 += ' ';
+            text.Controls = true;
+        } else {
+            text.Utf8.append(bytes.substr(0, length));
+        }
+        bytes.remove_prefix(length);
+    }
+    return text;
+}
+
+std::string NormalisedCharsetName(std::string_view charset) {
+    std::string name;
+    for (char c : UpperAscii(charset)) {
+        if (c != '-' && c != '_' && c != ' ' && c != '"') name += c;
+    }
+    return name;
+}
+
+}  // namespace
+
+TTextEncoding DetectedEncoding(std::string_view bytes) {
+    std::size_t good = 0;
+    std::size_t bad = 0;
+    while (!bytes.empty()) {
+        const std::size_t length = DecodeUtf8(bytes).second;
+        if (length == 0) {
+            ++bad;
+            bytes.remove_prefix(BadSequenceLength(bytes));
+            continue;
+        }
+        good += length > 1;
+        bytes.remove_prefix(length);
+    }
+    return bad == 0 || good >= bad ? TTextEncoding::Utf8 : TTextEncoding::Windows1252;
+}
+
+const char* NameOf(TTextEncoding encoding) {
+    switch (encoding) {
+    case TTextEncoding::Utf8: return "UTF-8";
+    case TTextEncoding::Windows1252: return "Windows-1252";
+    }
+    return "";
+}
+
+TDecodedText Decoded(std::string_view bytes, TTextEncoding encoding) {
+    switch (encoding) {
+    case TTextEncoding::Utf8: return CleanedUtf8(bytes);
+    case TTextEncoding::Windows1252: return CleanedUtf8(Utf8FromWindows1252(bytes));
+    }
+    return {};
+}
+
+std::optional<TTextEncoding> EncodingNamed(std::string_view charset) {
+    const std::string name = NormalisedCharsetName(charset);
+    if (name == "UTF8") return TTextEncoding::Utf8;
+    if (name == "WINDOWS1252" || name == "CP1252" || name == "WIN1252") return TTextEncoding::Windows1252;
+    return std::nullopt;
+}
+
+std::optional<TDecodedText> DecodedFromCharset(std::string_view bytes, const std::string& charset) {
+    if (const std::optional<TTextEncoding> encoding = EncodingNamed(charset))
+        return Decoded(bytes, *encoding);
+    TIconv iconv("UTF-8", charset);
+    const std::optional<std::string> utf8 = iconv.Convert(bytes, nullptr);
+    if (!utf8) return std::nullopt;
+    return CleanedUtf8(*utf8);
+}
+
+std::optional<std::string> Utf8FromUtf16File(std::string_view bytes) {
+    const char* from = nullptr;
+    if (bytes.substr(0, 2) == "\xFF\xFE") from = "UTF-16LE";
+    if (bytes.substr(0, 2) == "\xFE\xFF") from = "UTF-16BE";
+    if (from == nullptr) return std::nullopt;
+    TIconv iconv("UTF-8", from);
+    const auto broken = [](std::string_view rest, std::string& out) -> std::size_t {
+        out += '?';
+        return std::min<std::size_t>(rest.size(), 2);
+    };
+    return iconv.Convert(bytes.substr(2), broken);
 }

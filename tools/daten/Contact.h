@@ -5,6 +5,7 @@
 // The readers of vCard and CSV fill it; placing it into a record is left to
 // ContactPlacement.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,3 +52,6 @@ struct TContact {
     std::string Birthday;
     std::vector<std::string> Notes;
 };
+
+// Takes each card as a reader finishes it, so that no reader has to keep them all.
+using TCardRead = std::function<void(TContact&& card)>;

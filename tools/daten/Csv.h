@@ -1,8 +1,7 @@
 #pragma once
 // CSV as spreadsheets exchange it (RFC 4180). Writing gives UTF-8 with a
-// byte-order mark, a header row of the field labels and CR LF line ends.
-// Reading takes quoted fields with line breaks; libcsv does the parsing.
-// What the columns mean is left to CsvContacts.
+// byte-order mark, a header row of the field labels and CR LF line ends;
+// libcsv quotes. Reading is CsvParser's and CsvContacts'.
 
 #include <string>
 #include <string_view>
@@ -18,8 +17,3 @@ std::string CsvOf(const std::vector<TAddressRecord>& records, char separator);
 
 // One row, quoted where a cell needs it, with CR LF at its end.
 void AppendCsvRow(std::string& out, const std::vector<std::string>& cells, char separator);
-
-using TCsvRow = std::vector<std::string>;
-
-// Every row, the header too; raises DataError when the text cannot be parsed.
-std::vector<TCsvRow> ParseCsv(std::string_view utf8, char separator);

@@ -6,8 +6,9 @@
 
 #include "CardTexts.h"
 #include "Charset.h"
-#include "Csv.h"
+#include "CsvParser.h"
 #include "DataError.h"
+#include "Import.h"
 #include "PostalLine.h"
 
 namespace {
@@ -392,6 +393,7 @@ std::optional<TColumn> ColumnOf(std::string_view label) {
 }
 
 using TColumns = std::vector<std::optional<TColumn>>;
+using TCells = std::vector<std::string>;
 
 bool Has(const TColumns& columns, TMeaning meaning) {
     for (const auto& column : columns) {
@@ -400,7 +402,7 @@ bool Has(const TColumns& columns, TMeaning meaning) {
     return false;
 }
 
-TColumns ColumnsOf(const TCsvRow& header) {
+TColumns ColumnsOf(const TCells& header) {
     TColumns columns;
     for (const std::string& label : header) columns.push_back(ColumnOf(label));
     const bool givenOnly = Has(columns, M::Given) && !Has(columns, M::Family);
@@ -482,7 +484,7 @@ class TRowReader {
 public:
     explicit TRowReader(const TColumns& columns) : columns_(columns) {}
 
-    TContact Read(const TCsvRow& row) {
+    TContact Read(const TCells& row) {
         contact_ = TContact();
         addressKeys_.clear();
         kinds_.clear();
@@ -615,22 +617,59 @@ private:
 };
 
 // An empty line; a row of empty cells is a card, and reported as empty.
-bool IsBlank(const TCsvRow& row) { return row.size() == 1 && row[0].empty(); }
+// The header's labels as text, in the file's encoding.
+TCells DecodedHeader(const TCsvRow& header, TTextEncoding encoding) {
+    TCells labels;
+    for (const std::string& cell : header.Cells) labels.push_back(Decoded(cell, encoding).Utf8);
+    return labels;
+}
 
-std::string_view FirstLine(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
+void NoteRow(const TCsvRow& row, TReadNotes& notes) {
+    if (row.CellCut) {
+        notes.Add(row.Line, "ein Feld ist länger als " + std::to_string(TCsvParser::kLongestCell) +
+                                " Bytes, der Rest übergangen");
+    }
+    if (row.CellsLeftOut) {
+        notes.Add(row.Line,
+                  "mehr als " + std::to_string(TCsvParser::kMostCells) + " Spalten, die weiteren übergangen");
+    }
+}
 
-[[noreturn]] void RefuseHeader(std::string_view text) {
-    TCsvRow widest;
+// The cells of the known columns as text; the others stay empty.
+TCells DecodedCells(const TCsvRow& row, const TColumns& columns, TTextEncoding encoding, TReadNotes& notes) {
+    TCells cells(row.Cells.size());
+    bool bad = false;
+    bool controls = false;
+    for (std::size_t c = 0; c < row.Cells.size() && c < columns.size(); ++c) {
+        if (!columns[c]) continue;
+        TDecodedText text = Decoded(row.Cells[c], encoding);
+        bad = bad || text.BadSequences;
+        controls = controls || text.Controls;
+        cells[c] = std::move(text.Utf8);
+    }
+    if (bad) notes.Add(row.Line, "ungültige UTF-8-Folge durch „?“ ersetzt");
+    if (controls) notes.Add(row.Line, "Steuerzeichen durch Leerzeichen ersetzt");
+    NoteRow(row, notes);
+    return cells;
+}
+
+// The first row under the separator, as text; empty when the file is.
+TCells HeaderUnder(char separator, std::string_view text, TTextEncoding encoding) {
+    TCsvParser parser(text, separator);
+    TCsvRow header;
+    return parser.Next(header) ? DecodedHeader(header, encoding) : TCells();
+}
+
+[[noreturn]] void RefuseHeader(std::string_view text, TTextEncoding encoding) {
+    TCells widest;
     for (char separator : {';', ',', '\t'}) {
-        TCsvRow header;
-        if (std::vector<TCsvRow> rows = ParseCsv(FirstLine(text), separator); !rows.empty())
-            header = rows.front();
+        TCells header = HeaderUnder(separator, text, encoding);
         if (header.size() > widest.size()) widest = std::move(header);
     }
     std::string found;
     constexpr std::size_t kNamedAtMost = 8;
     for (std::size_t i = 0; i < widest.size() && i < kNamedAtMost; ++i) {
-        found += (i == 0 ? "„" : ", „") + widest[i].substr(0, 40) + "“";
+        found += (i == 0 ? "„" : ", „") + Printable(widest[i].substr(0, 40)) + "“";
     }
     if (widest.size() > kNamedAtMost)
         found += " und " + std::to_string(widest.size() - kNamedAtMost) + " weitere";
@@ -642,28 +681,37 @@ std::string_view FirstLine(std::string_view text) { return text.substr(0, text.f
 
 }  // namespace
 
-std::vector<TContact> ReadCsvContacts(std::string_view bytes) {
-    const std::string text = Utf8FromDetected(WithoutByteOrderMark(bytes));
+void ReadCsv(std::string_view bytes, TReadNotes& notes, const TCardRead& cardRead) {
+    const std::string_view text = WithoutByteOrderMark(bytes);
+    const TTextEncoding encoding = DetectedEncoding(text);
+    if (encoding == TTextEncoding::Windows1252) {
+        notes.Add(0, "Zeichensatz: Windows-1252 (die Datei ist kein UTF-8)");
+    }
     // The separator is the one under which the header names the most known
     // columns; at a tie the first of these, so that "Name" over "Müller, Hans"
     // keeps the name whole.
     char chosen = 0;
     std::size_t best = 0;
     for (char separator : {';', ',', '\t'}) {
-        const std::vector<TCsvRow> header = ParseCsv(FirstLine(text), separator);
-        const std::size_t known = header.empty() ? 0 : Known(ColumnsOf(header.front()));
+        const std::size_t known = Known(ColumnsOf(HeaderUnder(separator, text, encoding)));
         if (known > best) {
             best = known;
             chosen = separator;
         }
     }
-    if (chosen == 0) RefuseHeader(text);
-    const std::vector<TCsvRow> rows = ParseCsv(text, chosen);
-    const TColumns columns = ColumnsOf(rows.front());
+    if (chosen == 0) RefuseHeader(text, encoding);
+    TCsvParser parser(text, chosen);
+    TCsvRow row;
+    parser.Next(row);
+    NoteRow(row, notes);
+    const TColumns columns = ColumnsOf(DecodedHeader(row, encoding));
     TRowReader reader(columns);
-    std::vector<TContact> contacts;
-    for (std::size_t r = 1; r < rows.size(); ++r) {
-        if (!IsBlank(rows[r])) contacts.push_back(reader.Read(rows[r]));
-    }
-    return contacts;
+    while (parser.Next(row)) cardRead(reader.Read(DecodedCells(row, columns, encoding, notes)));
+}
+
+std::vector<TContact> ReadCsv(std::string_view bytes) {
+    std::vector<TContact> cards;
+    TReadNotes notes;
+    ReadCsv(bytes, notes, [&cards](TContact&& card) { cards.push_back(std::move(card)); });
+    return cards;
 }

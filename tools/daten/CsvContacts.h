@@ -9,6 +9,12 @@
 #include <vector>
 
 #include "Contact.h"
+#include "ReadNotes.h"
 
-// Raises DataError, naming the columns it found, when the header names none it knows.
-std::vector<TContact> ReadCsvContacts(std::string_view bytes);
+// Hands every row after the header to cardRead as a contact as soon as it is
+// read, and what reading noticed to notes; raises DataError, naming the
+// columns it found, when the header names none it knows, and when a quote is
+// never closed. UTF-8 or, where the bytes hold no UTF-8 at all, Windows-1252.
+void ReadCsv(std::string_view bytes, TReadNotes& notes, const TCardRead& cardRead);
+// All rows at once, the notes left out.
+std::vector<TContact> ReadCsv(std::string_view bytes);

@@ -2,21 +2,27 @@
 
 #include <algorithm>
 
+#include "Charset.h"
 #include "ContactPlacement.h"
 #include "Csv.h"
 #include "CsvContacts.h"
 #include "FieldFit.h"
 #include "VCard.h"
 
-std::vector<TContact> ReadCards(std::string_view bytes, std::optional<TExchangeFormat> format) {
+void ReadCards(std::string_view bytes, std::optional<TExchangeFormat> format, TReadNotes& notes,
+               const TCardRead& cardRead) {
+    const std::optional<std::string> utf16 = Utf8FromUtf16File(bytes);
+    if (utf16) {
+        notes.Add(0, "Zeichensatz: UTF-16");
+        bytes = *utf16;
+    }
     const TExchangeFormat chosen =
         format.value_or(LooksLikeVCard(bytes) ? TExchangeFormat::VCard : TExchangeFormat::Csv);
     switch (chosen) {
-    case TExchangeFormat::VCard: return ReadVCards(bytes);
+    case TExchangeFormat::VCard: ReadVCards(bytes, notes, cardRead); return;
     case TExchangeFormat::Csv:
-    case TExchangeFormat::OutlookCsv: return ReadCsvContacts(bytes);
+    case TExchangeFormat::OutlookCsv: ReadCsv(bytes, notes, cardRead); return;
     }
-    return {};
 }
 
 std::optional<TAddressRecord> TImportPlanner::Fit(const TContact& contact) {
@@ -55,17 +61,10 @@ TImportPlan PlanImport(const std::vector<TContact>& contacts, TImportPlanner pla
 }
 
 std::string Printable(std::string_view utf8) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        // U+0080 to U+009F, which a terminal may take as the start of a command.
-        const bool c1Control = c == 0xC2 && i + 1 < utf8.size() &&
-                               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-                               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
-        if (c1Control) ++i;
-        out += c < 0x20 || c == 0x7F || c1Control ? ' ' : utf8[i];
-    }
-    return out;
+    std::string shown = Decoded(utf8, TTextEncoding::Utf8).Utf8;
+    std::replace_if(
+        shown.begin(), shown.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    return shown;
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "CardTexts.h"
 #include "Contact.h"
 #include "Duplicates.h"
+#include "ReadNotes.h"
 #include "store/AddressRecord.h"
 
 enum class TExchangeFormat { VCard, Csv, OutlookCsv };
@@ -65,8 +66,11 @@ struct TImportPlan {
     std::size_t Skipped = 0;
 };
 
-// Without a format given, a file that starts with "BEGIN:VCARD" is a vCard file, any other CSV.
-std::vector<TContact> ReadCards(std::string_view bytes, std::optional<TExchangeFormat> format);
+// Without a format given, a file that starts with "BEGIN:VCARD" (or a stray
+// "END:VCARD") is a vCard file, any other CSV. A file in UTF-16 with its
+// byte-order mark is read as its UTF-8.
+void ReadCards(std::string_view bytes, std::optional<TExchangeFormat> format, TReadNotes& notes,
+               const TCardRead& cardRead);
 
 // All cards at once, by the planner given (one without records of a data file looks for no repeats).
 TImportPlan PlanImport(const std::vector<TContact>& contacts, TImportPlanner planner = TImportPlanner());
@@ -74,5 +78,7 @@ TImportPlan PlanImport(const std::vector<TContact>& contacts, TImportPlanner pla
 // One line for each changed or skipped card.
 void WriteChanges(std::ostream& out, const std::vector<TCardChange>& changes);
 
-// The text as a terminal may show it: control characters, C1 ones too, become spaces.
+// The text as a terminal may show it: control characters, C1 ones too,
+// become spaces, and bytes that are no UTF-8 (a raw 0x9B is a terminal's
+// command too) become "?".
 std::string Printable(std::string_view utf8);
