@@ -49,7 +49,7 @@ TEST(MalformedInput, EachGivesItsCardsAndSaysWhatWasWrong) {
         std::string File;
         std::vector<TCardTexts> Cards;
         std::vector<std::string> Notes;
-        std::string Error = {};
+        std::string Error = "";  // the start of the refusal, if the file is refused
     };
     std::string runaway = "Name;Notizen\r\nEva;\"Anfang\r\n";
     for (int i = 0; i < 150; ++i) runaway += "Zeile;" + std::to_string(i) + "\r\n";

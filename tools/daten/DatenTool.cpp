@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "Charset.h"
 #include "Check.h"
 #include "Csv.h"
 #include "DataError.h"
@@ -210,16 +211,11 @@ std::string DataFailure(const TRecordStore& store, const StoreError& error) {
     return Quoted(store.FileName()) + ": " + error.what() + ".";
 }
 
-std::vector<TAddressRecord> ReadOpenedRecords(TRecordStore& store) {
+std::vector<TAddressRecord> ReadAllRecords(TRecordStore& store) {
+    store.OpenForReading();
     std::vector<TAddressRecord> records(static_cast<std::size_t>(store.RecordCount()));
     store.Seek(0);
     for (TAddressRecord& record : records) store.ReadNext(record);
-    return records;
-}
-
-std::vector<TAddressRecord> ReadAllRecords(TRecordStore& store) {
-    store.OpenForReading();
-    std::vector<TAddressRecord> records = ReadOpenedRecords(store);
     store.Close();
     return records;
 }
@@ -275,13 +271,20 @@ std::string Skipped(std::size_t count) {
 
 // The records the file holds already, to compare the new cards with; none
 // when it is not there yet.
-std::vector<TAddressRecord> ExistingRecords(const std::string& dataFile, TFileServices& files) {
+// The index of the records the file holds already, to compare the new
+// cards with; empty when the file is not there yet.
+TRepeatedCards RecordsOfFile(const std::string& dataFile, TFileServices& files) {
     TRecordStore store(dataFile, files);
-    if (!store.Exists(store.FileName())) return {};
-    std::vector<TAddressRecord> records;
+    TRepeatedCards index;
+    if (!store.Exists(store.FileName())) return index;
     try {
         store.OpenForReading();
-        records = ReadOpenedRecords(store);
+        TAddressRecord record{};
+        store.Seek(0);
+        for (int32_t i = 0; i < store.RecordCount(); ++i) {
+            store.ReadNext(record);
+            index.AddRecord(record);
+        }
     } catch (const StoreError& error) {
         throw DataError(DataFailure(store, error));
     }
@@ -290,7 +293,7 @@ std::vector<TAddressRecord> ExistingRecords(const std::string& dataFile, TFileSe
     } catch (const StoreError&) {
         // The file was only read; what closing it answers changes nothing.
     }
-    return records;
+    return index;
 }
 
 std::string ReadImportFile(const std::string& name) {
@@ -378,7 +381,7 @@ void RequireRoom(const TRecordStore& store, int32_t old, std::size_t added) {
 // file or the old file with every new card, never a part of them. A file
 // not there yet is first created empty, so that its name is ours through
 // the swap; a failure removes it again.
-void Append(TRecordStore& store, const std::vector<TAddressRecord>& records, std::ostream& out,
+void Append(TRecordStore& store, std::size_t added, const TRecordSource& records, std::ostream& out,
             TFileServices& files) {
     bool created = false;
     off_t stray = 0;
@@ -387,9 +390,9 @@ void Append(TRecordStore& store, const std::vector<TAddressRecord>& records, std
         created = OpenForAppending(store);
         stray = store.ByteSize() % static_cast<off_t>(kRecordSize);
         const int32_t old = store.RecordCount();
-        RequireRoom(store, old, records.size());
-        count = old + static_cast<int32_t>(records.size());
-        SwapInNewFile(store, {{{0, old}}, records});
+        RequireRoom(store, old, added);
+        count = old + static_cast<int32_t>(added);
+        SwapInNewFile(store, {{{0, old}}, {}}, records);
     } catch (const RollbackError& error) {
         throw DataError("Der Import ist gescheitert (" + std::string(error.what()) + "), und " +
                         Quoted(store.FileName()) + " ließ sich nicht wiederherstellen: " +
@@ -405,8 +408,8 @@ void Append(TRecordStore& store, const std::vector<TAddressRecord>& records, std
         throw DataError("Der Import ist gescheitert, " + Quoted(store.FileName()) + " ist unverändert. " +
                         DataFailure(store, error));
     }
-    out << Entries(records.size()) << " an " << Quoted(store.FileName()) << " angehängt; die Datei hat jetzt "
-        << count << (count == 1 ? " Datensatz.\n" : " Datensätze.\n");
+    out << Entries(added) << " an " << Quoted(store.FileName()) << " angehängt; die Datei hat jetzt " << count
+        << (count == 1 ? " Datensatz.\n" : " Datensätze.\n");
     if (stray > 0) {
         out << "Die " << stray << " überzähligen Bytes nach dem letzten Datensatz wurden entfernt.\n";
     }
@@ -425,37 +428,54 @@ void ProbeDataFile(TRecordStore& store) {
     }
 }
 
+// The file is read twice: once for the report, holding nothing but the
+// changes, and once more while the new data file is written, each card
+// fitted into its record and written at once. So an import needs memory for
+// the file and its report, not for all its records, and whatever is wrong
+// with the file is found before anything is written.
 void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
     RequirePlainFileOrNone(files, options.DataFile);
     TRecordStore store(options.DataFile, files);
     if (options.DryRun) ProbeDataFile(store);
+    const std::string bytes = ReadImportFile(*options.ImportFile);
+    const std::optional<TRepeatedCards> inFile =
+        options.Doubles ? std::nullopt
+                        : std::optional<TRepeatedCards>(RecordsOfFile(options.DataFile, files));
+    // Both readings of the file must skip the same cards.
+    const auto newPlanner = [&inFile] { return inFile ? TImportPlanner(*inFile) : TImportPlanner(); };
     TReadNotes notes;
-    TImportPlanner planner =
-        options.Doubles ? TImportPlanner() : TImportPlanner(ExistingRecords(options.DataFile, files));
-    std::vector<TAddressRecord> records;
-    ReadCards(ReadImportFile(*options.ImportFile), options.Format, notes, [&](TContact&& card) {
-        // More would not fit into any data file; reading on would only fill the memory.
+    TImportPlanner planner = newPlanner();
+    std::size_t added = 0;
+    ReadCards(bytes, options.Format, notes, [&](TContact&& card) {
+        // More would not fit into any data file.
         if (planner.Cards() == kMostRecords) {
             throw DataError("Die Datei enthält mehr Einträge, als eine Datendatei fassen kann (" +
                             Entries(kMostRecords) + "); es wurde nichts angehängt.");
         }
-        if (std::optional<TAddressRecord> record = planner.Fit(card)) records.push_back(*record);
+        added += planner.Fit(card).has_value();
     });
     notes.Write(out);
     WriteChanges(out, planner.Changes());
     const std::size_t skipped = planner.Skipped();
     if (options.DryRun) {
-        out << "Probelauf: " << Entries(records.size()) << (records.size() == 1 ? " würde" : " würden")
-            << " angehängt, " << planner.Changes().size() - skipped << " davon geändert" << Skipped(skipped)
+        out << "Probelauf: " << Entries(added) << (added == 1 ? " würde" : " würden") << " angehängt, "
+            << planner.Changes().size() - skipped << " davon geändert" << Skipped(skipped)
             << ". Es wurde nichts geschrieben.\n";
         return;
     }
-    if (records.empty()) {
+    if (added == 0) {
         out << (skipped > 0 ? "Keine neuen Einträge" : "Die Datei enthält keine Einträge") << Skipped(skipped)
             << "; es wurde nichts angehängt.\n";
         return;
     }
-    Append(store, records, out, files);
+    const auto records = [&](const std::function<void(const TAddressRecord&)>& write) {
+        TReadNotes again;
+        TImportPlanner fitter = newPlanner();
+        ReadCards(bytes, options.Format, again, [&](TContact&& card) {
+            if (const std::optional<TAddressRecord> record = fitter.Fit(card)) write(*record);
+        });
+    };
+    Append(store, added, records, out, files);
 }
 
 TExitCode Check(const TOptions& options, std::ostream& out, TFileServices& files) {

@@ -60,13 +60,6 @@ TImportPlan PlanImport(const std::vector<TContact>& contacts, TImportPlanner pla
     return plan;
 }
 
-std::string Printable(std::string_view utf8) {
-    std::string shown = Decoded(utf8, TTextEncoding::Utf8).Utf8;
-    std::replace_if(
-        shown.begin(), shown.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
-    return shown;
-}
-
 namespace {
 
 void WriteFieldChange(std::ostream& out, const TFieldChange& field) {

@@ -40,11 +40,11 @@ struct TCardChange {
 // Places and fits card after card into records, keeping only what the
 // report needs, so that an import need not hold the cards in memory.
 // Cards with nothing for any field are skipped; so are repeats, when the
-// planner is given the records of the data file to compare with.
+// planner is given the index of the data file's records to compare with.
 class TImportPlanner {
 public:
     TImportPlanner() = default;
-    explicit TImportPlanner(const std::vector<TAddressRecord>& existing) : repeats_(existing) {}
+    explicit TImportPlanner(TRepeatedCards repeats) : repeats_(std::move(repeats)) {}
 
     // The record to append, or nothing when the card is skipped.
     std::optional<TAddressRecord> Fit(const TContact& contact);
@@ -77,8 +77,3 @@ TImportPlan PlanImport(const std::vector<TContact>& contacts, TImportPlanner pla
 
 // One line for each changed or skipped card.
 void WriteChanges(std::ostream& out, const std::vector<TCardChange>& changes);
-
-// The text as a terminal may show it: control characters, C1 ones too,
-// become spaces, and bytes that are no UTF-8 (a raw 0x9B is a terminal's
-// command too) become "?".
-std::string Printable(std::string_view utf8);

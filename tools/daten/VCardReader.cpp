@@ -2,9 +2,9 @@
 #include <optional>
 
 #include "CardCollector.h"
+#include "CardTexts.h"
 #include "Charset.h"
 #include "DataError.h"
-#include "Import.h"
 #include "VCard.h"
 
 namespace {
