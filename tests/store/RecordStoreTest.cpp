@@ -402,4 +402,22 @@ TEST_F(RecordStoreTest, AFailedLockOrCheckLeavesTheStoreClosed) {
     }
 }
 
+TEST_F(RecordStoreTest, AReaderNeedsNoLockAndCannotWrite) {
+    // Two records and 90 stray bytes.
+    const std::string before = FileOf({NamedRecord("Alt 1"), NamedRecord("Alt 2")}) + std::string(90, 'x');
+    WriteFileBytes("Daten.dat", before);
+    TRecordStore holder("Daten.dat");
+    holder.OpenExisting();
+    TRecordStore reader("daten.DAT");
+    reader.OpenForReading();
+    EXPECT_EQ(reader.RecordCount(), 2);
+    EXPECT_EQ(reader.ByteSize(), 1110);
+    TAddressRecord record{};
+    reader.Seek(1);
+    reader.ReadNext(record);
+    EXPECT_EQ(record.Text(TRecordField::Name), "Alt 2");
+    EXPECT_THROW(reader.WriteNext(record), StoreError);
+    EXPECT_EQ(ReadFileBytes("Daten.dat"), before);
+}
+
 }  // namespace
