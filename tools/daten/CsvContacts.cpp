@@ -10,6 +10,7 @@
 #include "DataError.h"
 #include "Import.h"
 #include "PostalLine.h"
+#include "store/RecordText.h"
 
 namespace {
 
@@ -329,10 +330,9 @@ std::string LabelKey(std::string_view label) {
             key += static_cast<char>(c);
             key += static_cast<char>(next + 0x20);  // Ä Ö Ü to ä ö ü
             ++i;
-        } else if (c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) {
-            key += static_cast<char>(c);
-        } else if (c >= 'A' && c <= 'Z') {
-            key += static_cast<char>(c + 32);
+        } else if (const char lower = LowerAsciiLetter(static_cast<char>(c));
+                   c >= 0x80 || (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'z')) {
+            key += lower;
         }
     }
     return key;
