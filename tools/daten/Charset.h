@@ -20,6 +20,8 @@ struct TWindows1252Text {
 TWindows1252Text Windows1252FromUtf8(std::string_view utf8);
 
 bool IsUtf8(std::string_view bytes);
+// Whether the UTF-8 text starts with a character that leaves no byte in a record.
+bool StartsWithTagCharacter(std::string_view utf8);
 
 enum class TTextEncoding { Utf8, Windows1252 };
 
@@ -38,6 +40,11 @@ struct TDecodedText {
 // The text as UTF-8 without control characters (TAB, CR and LF stay), which
 // no field holds and a terminal would act on.
 TDecodedText Decoded(std::string_view bytes, TTextEncoding encoding);
+
+// The text as a terminal may show it: control characters, C1 ones too,
+// become spaces, and bytes that are no UTF-8 (a raw 0x9B is a terminal's
+// command too) become "?".
+std::string Printable(std::string_view utf8);
 
 // The name of a character set as a vCard may spell it ("utf8", "UTF-8",
 // "Windows1252"), as one of ours; nothing for every other set.

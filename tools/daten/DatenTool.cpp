@@ -11,10 +11,12 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "Charset.h"
 #include "Check.h"
 #include "Csv.h"
 #include "DataError.h"
 #include "Import.h"
+#include "OutlookCsv.h"
 #include "VCard.h"
 #include "store/RecordStore.h"
 #include "store/RecordSwap.h"
@@ -33,15 +35,21 @@ constexpr const char* kHelp =
     "Tauscht die Adressen von Nodrix 97 mit anderen Programmen aus.\n"
     "\n"
     "Befehle:\n"
-    "  export --format vcard|csv [--output DATEI] [--komma]\n"
-    "      Schreibt alle Einträge als vCard 4.0 oder CSV (UTF-8) auf die\n"
+    "  export --format vcard|csv|outlook-csv [--output DATEI] [--komma]\n"
+    "         [--vcard-version 3.0|4.0]\n"
+    "      Schreibt alle Einträge als vCard (Version 3.0, wenn nicht anders\n"
+    "      gewählt), als CSV oder als CSV mit den Spalten von Outlook (für\n"
+    "      Outlook, Google Kontakte, Thunderbird), alles in UTF-8, auf die\n"
     "      Standardausgabe oder in DATEI. Geht auch, während Nodrix 97 läuft.\n"
     "      --komma trennt die CSV-Felder mit \",\" statt \";\".\n"
-    "  import DATEI [--format vcard|csv] [--probelauf]\n"
+    "  import DATEI [--format vcard|csv] [--probelauf] [--doppelte]\n"
     "      Hängt die Einträge einer vCard-Datei (2.1, 3.0, 4.0) oder einer\n"
-    "      CSV-Datei (UTF-8 oder Windows-1252, \";\" oder \",\") an. Texte werden\n"
-    "      nach Windows-1252 gewandelt und auf die Feldlängen gekürzt; jede\n"
-    "      dabei geänderte Karte wird gemeldet. --probelauf ändert nichts.\n"
+    "      CSV-Datei an (Spalten von Outlook, Google, Thunderbird, einer\n"
+    "      Tabelle oder dieses Programms; \";\", \",\" oder Tabulator). Was kein\n"
+    "      eigenes Feld hat (E-Mail, Firma, weitere Nummern und Adressen),\n"
+    "      kommt in die Notizen; jede dabei geänderte Karte wird gemeldet.\n"
+    "      Karten, die schon in der Datei stehen, werden übersprungen, außer\n"
+    "      mit --doppelte. --probelauf zeigt alles und ändert nichts.\n"
     "      Nodrix 97 muss dazu geschlossen sein.\n"
     "  check\n"
     "      Prüft die Datei: Anzahl der Einträge, überzählige Bytes am Ende,\n"
@@ -68,8 +76,10 @@ struct TOptions {
     std::optional<TExchangeFormat> Format;
     std::optional<std::string> Output;
     std::optional<std::string> ImportFile;
+    std::optional<TVCardVersion> VCardVersion;
     bool Comma = false;
     bool DryRun = false;
+    bool Doubles = false;
     bool Help = false;
     bool Version = false;
 };
@@ -83,7 +93,15 @@ std::string Entries(std::size_t count) {
 TExchangeFormat FormatNamed(const std::string& name) {
     if (name == "vcard") return TExchangeFormat::VCard;
     if (name == "csv") return TExchangeFormat::Csv;
-    throw UsageError("Unbekanntes Format " + Quoted(name) + "; möglich sind „vcard“ und „csv“.");
+    if (name == "outlook-csv") return TExchangeFormat::OutlookCsv;
+    throw UsageError("Unbekanntes Format " + Quoted(name) +
+                     "; möglich sind „vcard“, „csv“ und „outlook-csv“.");
+}
+
+TVCardVersion VCardVersionNamed(const std::string& name) {
+    if (name == "3.0") return TVCardVersion::V30;
+    if (name == "4.0") return TVCardVersion::V40;
+    throw UsageError("Unbekannte vCard-Version " + Quoted(name) + "; möglich sind „3.0“ und „4.0“.");
 }
 
 TCommand CommandNamed(const std::string& name) {
@@ -91,6 +109,13 @@ TCommand CommandNamed(const std::string& name) {
     if (name == "import") return TCommand::Import;
     if (name == "check") return TCommand::Check;
     throw UsageError("Unbekannter Befehl " + Quoted(name) + ".");
+}
+
+bool* FlagNamed(const std::string& name, TOptions& options) {
+    if (name == "--komma") return &options.Comma;
+    if (name == "--probelauf") return &options.DryRun;
+    if (name == "--doppelte") return &options.Doubles;
+    return nullptr;
 }
 
 // Reads the options in any order, each value after its option or joined by "=".
@@ -118,9 +143,11 @@ public:
                 options.Format = FormatNamed(Value(argument, joined));
             } else if (argument == "--output") {
                 options.Output = Value(argument, joined);
-            } else if (argument == "--komma" || argument == "--probelauf") {
+            } else if (argument == "--vcard-version") {
+                options.VCardVersion = VCardVersionNamed(Value(argument, joined));
+            } else if (bool* flag = FlagNamed(argument, options)) {
                 if (joined) throw UsageError("Die Option " + Quoted(argument) + " nimmt keinen Wert.");
-                (argument == "--komma" ? options.Comma : options.DryRun) = true;
+                *flag = true;
             } else if (argument.size() > 1 && argument[0] == '-') {
                 throw UsageError("Unbekannte Option " + Quoted(argument) + ".");
             } else if (!options.Command) {
@@ -155,8 +182,13 @@ void CheckFits(const TOptions& options) {
     const TCommand command = *options.Command;
     switch (command) {
     case TCommand::Export:
-        if (!options.Format) throw UsageError("Beim Export fehlt „--format vcard“ oder „--format csv“.");
+        if (!options.Format) {
+            throw UsageError(
+                "Beim Export fehlt „--format vcard“, „--format csv“ oder „--format outlook-csv“.");
+        }
         RequireOnly(!options.Comma || options.Format == TExchangeFormat::Csv, "--komma", "beim CSV-Export");
+        RequireOnly(!options.VCardVersion || options.Format == TExchangeFormat::VCard, "--vcard-version",
+                    "beim vCard-Export");
         break;
     case TCommand::Import:
         if (!options.ImportFile) throw UsageError("Beim Import fehlt die Datei, die eingelesen werden soll.");
@@ -166,6 +198,8 @@ void CheckFits(const TOptions& options) {
     RequireOnly(command == TCommand::Export || !options.Output, "--output", "beim Export");
     RequireOnly(command == TCommand::Export || !options.Comma, "--komma", "beim CSV-Export");
     RequireOnly(command == TCommand::Import || !options.DryRun, "--probelauf", "beim Import");
+    RequireOnly(command == TCommand::Import || !options.Doubles, "--doppelte", "beim Import");
+    RequireOnly(command == TCommand::Export || !options.VCardVersion, "--vcard-version", "beim vCard-Export");
 }
 
 std::string DataFailure(const TRecordStore& store, const StoreError& error) {
@@ -219,11 +253,47 @@ void Export(const TOptions& options, std::ostream& out, TFileServices& files) {
     std::string bytes;
     switch (*options.Format) {
     case TExchangeFormat::VCard:
-        for (const TAddressRecord& record : records) bytes += VCardOf(record, TVCardVersion::V40);
+        // 3.0 is what Outlook, phones and most address books take.
+        for (const TAddressRecord& record : records) {
+            bytes += VCardOf(record, options.VCardVersion.value_or(TVCardVersion::V30));
+        }
         break;
     case TExchangeFormat::Csv: bytes = CsvOf(records, options.Comma ? ',' : ';'); break;
+    case TExchangeFormat::OutlookCsv: bytes = OutlookCsvOf(records); break;
     }
     WriteOutput(bytes, options.Output, out);
+}
+
+std::string Skipped(std::size_t count) {
+    if (count == 0) return "";
+    return ", " + std::to_string(count) + (count == 1 ? " Karte" : " Karten") + " nicht angehängt";
+}
+
+// The records the file holds already, to compare the new cards with; none
+// when it is not there yet.
+// The index of the records the file holds already, to compare the new
+// cards with; empty when the file is not there yet.
+TRepeatedCards RecordsOfFile(const std::string& dataFile, TFileServices& files) {
+    TRecordStore store(dataFile, files);
+    TRepeatedCards index;
+    if (!store.Exists(store.FileName())) return index;
+    try {
+        store.OpenForReading();
+        TAddressRecord record{};
+        store.Seek(0);
+        for (int32_t i = 0; i < store.RecordCount(); ++i) {
+            store.ReadNext(record);
+            index.AddRecord(record);
+        }
+    } catch (const StoreError& error) {
+        throw DataError(DataFailure(store, error));
+    }
+    try {
+        store.Close();
+    } catch (const StoreError&) {
+        // The file was only read; what closing it answers changes nothing.
+    }
+    return index;
 }
 
 std::string ReadImportFile(const std::string& name) {
@@ -311,7 +381,7 @@ void RequireRoom(const TRecordStore& store, int32_t old, std::size_t added) {
 // file or the old file with every new card, never a part of them. A file
 // not there yet is first created empty, so that its name is ours through
 // the swap; a failure removes it again.
-void Append(TRecordStore& store, const std::vector<TAddressRecord>& records, std::ostream& out,
+void Append(TRecordStore& store, std::size_t added, const TRecordSource& records, std::ostream& out,
             TFileServices& files) {
     bool created = false;
     off_t stray = 0;
@@ -320,9 +390,9 @@ void Append(TRecordStore& store, const std::vector<TAddressRecord>& records, std
         created = OpenForAppending(store);
         stray = store.ByteSize() % static_cast<off_t>(kRecordSize);
         const int32_t old = store.RecordCount();
-        RequireRoom(store, old, records.size());
-        count = old + static_cast<int32_t>(records.size());
-        SwapInNewFile(store, {{{0, old}}, records});
+        RequireRoom(store, old, added);
+        count = old + static_cast<int32_t>(added);
+        SwapInNewFile(store, {{{0, old}}, {}}, records);
     } catch (const RollbackError& error) {
         throw DataError("Der Import ist gescheitert (" + std::string(error.what()) + "), und " +
                         Quoted(store.FileName()) + " ließ sich nicht wiederherstellen: " +
@@ -338,8 +408,8 @@ void Append(TRecordStore& store, const std::vector<TAddressRecord>& records, std
         throw DataError("Der Import ist gescheitert, " + Quoted(store.FileName()) + " ist unverändert. " +
                         DataFailure(store, error));
     }
-    out << Entries(records.size()) << " an " << Quoted(store.FileName()) << " angehängt; die Datei hat jetzt "
-        << count << (count == 1 ? " Datensatz.\n" : " Datensätze.\n");
+    out << Entries(added) << " an " << Quoted(store.FileName()) << " angehängt; die Datei hat jetzt " << count
+        << (count == 1 ? " Datensatz.\n" : " Datensätze.\n");
     if (stray > 0) {
         out << "Die " << stray << " überzähligen Bytes nach dem letzten Datensatz wurden entfernt.\n";
     }
@@ -358,34 +428,54 @@ void ProbeDataFile(TRecordStore& store) {
     }
 }
 
+// The file is read twice: once for the report, holding nothing but the
+// changes, and once more while the new data file is written, each card
+// fitted into its record and written at once. So an import needs memory for
+// the file and its report, not for all its records, and whatever is wrong
+// with the file is found before anything is written.
 void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
     RequirePlainFileOrNone(files, options.DataFile);
     TRecordStore store(options.DataFile, files);
     if (options.DryRun) ProbeDataFile(store);
+    const std::string bytes = ReadImportFile(*options.ImportFile);
+    const std::optional<TRepeatedCards> inFile =
+        options.Doubles ? std::nullopt
+                        : std::optional<TRepeatedCards>(RecordsOfFile(options.DataFile, files));
+    // Both readings of the file must skip the same cards.
+    const auto newPlanner = [&inFile] { return inFile ? TImportPlanner(*inFile) : TImportPlanner(); };
     TReadNotes notes;
-    TImportPlanner planner;
-    std::vector<TAddressRecord> records;
-    ReadCards(ReadImportFile(*options.ImportFile), options.Format, notes, [&](TCardTexts&& card) {
-        // More would not fit into any data file; reading on would only fill the memory.
+    TImportPlanner planner = newPlanner();
+    std::size_t added = 0;
+    ReadCards(bytes, options.Format, notes, [&](TContact&& card) {
+        // More would not fit into any data file.
         if (planner.Cards() == kMostRecords) {
             throw DataError("Die Datei enthält mehr Einträge, als eine Datendatei fassen kann (" +
                             Entries(kMostRecords) + "); es wurde nichts angehängt.");
         }
-        records.push_back(planner.Fit(card));
+        added += planner.Fit(card).has_value();
     });
     notes.Write(out);
     WriteChanges(out, planner.Changes());
+    const std::size_t skipped = planner.Skipped();
     if (options.DryRun) {
-        out << "Probelauf: " << Entries(planner.Cards()) << (planner.Cards() == 1 ? " würde" : " würden")
-            << " angehängt, " << planner.Changes().size()
-            << " davon geändert. Es wurde nichts geschrieben.\n";
+        out << "Probelauf: " << Entries(added) << (added == 1 ? " würde" : " würden") << " angehängt, "
+            << planner.Changes().size() - skipped << " davon geändert" << Skipped(skipped)
+            << ". Es wurde nichts geschrieben.\n";
         return;
     }
-    if (records.empty()) {
-        out << "Die Datei enthält keine Einträge; es wurde nichts angehängt.\n";
+    if (added == 0) {
+        out << (skipped > 0 ? "Keine neuen Einträge" : "Die Datei enthält keine Einträge") << Skipped(skipped)
+            << "; es wurde nichts angehängt.\n";
         return;
     }
-    Append(store, records, out, files);
+    const auto records = [&](const std::function<void(const TAddressRecord&)>& write) {
+        TReadNotes again;
+        TImportPlanner fitter = newPlanner();
+        ReadCards(bytes, options.Format, again, [&](TContact&& card) {
+            if (const std::optional<TAddressRecord> record = fitter.Fit(card)) write(*record);
+        });
+    };
+    Append(store, added, records, out, files);
 }
 
 TExitCode Check(const TOptions& options, std::ostream& out, TFileServices& files) {
