@@ -1,13 +1,16 @@
 #include "DatenTool.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 
+#include "AddressBookSync.h"
 #include "Check.h"
 #include "Csv.h"
 #include "DataError.h"
@@ -32,18 +35,32 @@ constexpr const char* kHelp =
     "      Schreibt alle Einträge als vCard 4.0 oder CSV (UTF-8) auf die\n"
     "      Standardausgabe oder in DATEI. Geht auch, während Nodrix 97 läuft.\n"
     "      --komma trennt die CSV-Felder mit \",\" statt \";\".\n"
-    "  import DATEI [--format vcard|csv] [--probelauf]\n"
+    "  import DATEI|URL [--format vcard|csv] [--probelauf]\n"
     "      Hängt die Einträge einer vCard-Datei (2.1, 3.0, 4.0) oder einer\n"
     "      CSV-Datei (UTF-8 oder Windows-1252, \";\" oder \",\") an. Texte werden\n"
     "      nach Windows-1252 gewandelt und auf die Feldlängen gekürzt; jede\n"
     "      dabei geänderte Karte wird gemeldet. --probelauf ändert nichts.\n"
-    "      Nodrix 97 muss dazu geschlossen sein.\n"
+    "      Nodrix 97 muss dazu geschlossen sein. Eine Adresse mit http:// oder\n"
+    "      https:// ist ein CardDAV-Adressbuch: dessen Karten werden ebenso\n"
+    "      angehängt, außer denen, die push unverändert dort abgelegt hat.\n"
+    "  push URL\n"
+    "      Bringt das CardDAV-Adressbuch unter URL auf den Stand der Datei\n"
+    "      (vCard 3.0) und legt es an, wenn es fehlt. Karten anderer Programme\n"
+    "      und dort geänderte Karten bleiben unberührt und werden aufgelistet.\n"
+    "      Geht auch, während Nodrix 97 läuft.\n"
     "  check\n"
     "      Prüft die Datei: Anzahl der Einträge, überzählige Bytes am Ende,\n"
     "      zu große Längenbytes, Bytes, die kein Text sind.\n"
     "\n"
     "Optionen:\n"
     "  --datei DATEI  die Datendatei (sonst \"Daten.dat\" im aktuellen Ordner)\n"
+    "  --benutzer NAME\n"
+    "                 Benutzername am Server; das Passwort kommt aus der\n"
+    "                 Umgebungsvariablen NODRIX_PASSWORT oder wird am Terminal\n"
+    "                 abgefragt. Ohne --benutzer gilt ~/.netrc.\n"
+    "  --ca-datei DATEI\n"
+    "                 ein Zertifikat (PEM), dem zusätzlich zu denen des Systems\n"
+    "                 vertraut wird, für einen Server mit eigenem Zertifikat\n"
     "  --help         diese Hilfe\n"
     "\n"
     "Rückgabewert: 0 bei Erfolg, 1 bei einem Problem mit den Daten oder\n"
@@ -54,14 +71,16 @@ public:
     explicit UsageError(const std::string& message) : std::runtime_error(message) {}
 };
 
-enum class TCommand { Export, Import, Check };
+enum class TCommand { Export, Import, Check, Push };
 
 struct TOptions {
     std::string DataFile = kDefaultFile;
     std::optional<TCommand> Command;
     std::optional<TExchangeFormat> Format;
     std::optional<std::string> Output;
-    std::optional<std::string> ImportFile;
+    std::optional<std::string> ImportFile;  // or, for import and push, the address book's URL
+    std::optional<std::string> User;
+    std::optional<std::string> CaFile;
     bool Comma = false;
     bool DryRun = false;
     bool Help = false;
@@ -83,6 +102,7 @@ TCommand CommandNamed(const std::string& name) {
     if (name == "export") return TCommand::Export;
     if (name == "import") return TCommand::Import;
     if (name == "check") return TCommand::Check;
+    if (name == "push") return TCommand::Push;
     throw UsageError("Unbekannter Befehl " + Quoted(name) + ".");
 }
 
@@ -109,6 +129,10 @@ public:
                 options.Format = FormatNamed(Value(argument, joined));
             } else if (argument == "--output") {
                 options.Output = Value(argument, joined);
+            } else if (argument == "--benutzer") {
+                options.User = Value(argument, joined);
+            } else if (argument == "--ca-datei") {
+                options.CaFile = Value(argument, joined);
             } else if (argument == "--komma" || argument == "--probelauf") {
                 if (joined) throw UsageError("Die Option " + Quoted(argument) + " nimmt keinen Wert.");
                 (argument == "--komma" ? options.Comma : options.DryRun) = true;
@@ -116,7 +140,8 @@ public:
                 throw UsageError("Unbekannte Option " + Quoted(argument) + ".");
             } else if (!options.Command) {
                 options.Command = CommandNamed(argument);
-            } else if (options.Command == TCommand::Import && !options.ImportFile) {
+            } else if ((options.Command == TCommand::Import || options.Command == TCommand::Push) &&
+                       !options.ImportFile) {
                 options.ImportFile = argument;
             } else {
                 throw UsageError("Überzähliges Argument " + Quoted(argument) + ".");
@@ -142,7 +167,7 @@ void RequireOnly(bool allowed, const char* option, const char* where) {
 
 // Every option must belong to the command it is given with.
 void CheckFits(const TOptions& options) {
-    if (!options.Command) throw UsageError("Es fehlt der Befehl: export, import oder check.");
+    if (!options.Command) throw UsageError("Es fehlt der Befehl: export, import, push oder check.");
     const TCommand command = *options.Command;
     switch (command) {
     case TCommand::Export:
@@ -153,7 +178,16 @@ void CheckFits(const TOptions& options) {
         if (!options.ImportFile) throw UsageError("Beim Import fehlt die Datei, die eingelesen werden soll.");
         break;
     case TCommand::Check: RequireOnly(!options.Format, "--format", "bei export und import"); break;
+    case TCommand::Push:
+        if (!options.ImportFile || !IsAddressBookUrl(*options.ImportFile)) {
+            throw UsageError("Bei push fehlt die Adresse des Adressbuchs (http:// oder https://).");
+        }
+        RequireOnly(!options.Format, "--format", "bei export und import");
+        break;
     }
+    const bool addressBook = options.ImportFile && IsAddressBookUrl(*options.ImportFile);
+    RequireOnly(addressBook || !options.User, "--benutzer", "mit einem Adressbuch");
+    RequireOnly(addressBook || !options.CaFile, "--ca-datei", "mit einem Adressbuch");
     RequireOnly(command == TCommand::Export || !options.Output, "--output", "beim Export");
     RequireOnly(command == TCommand::Export || !options.Comma, "--komma", "beim CSV-Export");
     RequireOnly(command == TCommand::Import || !options.DryRun, "--probelauf", "beim Import");
@@ -196,17 +230,20 @@ void WriteOutput(const std::string& bytes, const std::optional<std::string>& out
     if (!file) throw DataError(Quoted(*output) + " ließ sich nicht schreiben.");
 }
 
-void Export(const TOptions& options, std::ostream& out, TFileServices& files) {
+std::vector<TAddressRecord> ReadRecords(const TOptions& options, TFileServices& files) {
     TRecordStore store(options.DataFile, files);
-    if (options.Output && SameFile(files, ResolveFileName(files, options.DataFile), *options.Output)) {
-        throw UsageError("Die Ausgabe darf nicht die Datendatei selbst sein.");
-    }
-    std::vector<TAddressRecord> records;
     try {
-        records = ReadAllRecords(store);
+        return ReadAllRecords(store);
     } catch (const StoreError& error) {
         throw DataError(DataFailure(store, error));
     }
+}
+
+void Export(const TOptions& options, std::ostream& out, TFileServices& files) {
+    if (options.Output && SameFile(files, ResolveFileName(files, options.DataFile), *options.Output)) {
+        throw UsageError("Die Ausgabe darf nicht die Datendatei selbst sein.");
+    }
+    const std::vector<TAddressRecord> records = ReadRecords(options, files);
     std::string bytes;
     switch (*options.Format) {
     case TExchangeFormat::VCard:
@@ -215,6 +252,16 @@ void Export(const TOptions& options, std::ostream& out, TFileServices& files) {
     case TExchangeFormat::Csv: bytes = CsvOf(records, options.Comma ? ',' : ';'); break;
     }
     WriteOutput(bytes, options.Output, out);
+}
+
+TAddressBookOptions AddressBookOf(const TOptions& options) {
+    return {*options.ImportFile, options.User, options.CaFile};
+}
+
+void Push(const TOptions& options, std::ostream& out, std::ostream& err, TFileServices& files) {
+    const std::vector<TAddressRecord> records = ReadRecords(options, files);
+    const bool progressShown = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+    PushToAddressBook(records, AddressBookOf(options), out, progressShown ? &err : nullptr);
 }
 
 std::string ReadImportFile(const std::string& name) {
@@ -286,7 +333,19 @@ void Append(TRecordStore& store, const TImportPlan& plan, std::ostream& out, TFi
 }
 
 void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
-    const std::vector<TCardTexts> cards = ReadCards(ReadImportFile(*options.ImportFile), options.Format);
+    std::optional<TExchangeFormat> format = options.Format;
+    std::string bytes;
+    if (IsAddressBookUrl(*options.ImportFile)) {
+        bytes = CardsForImport(AddressBookOf(options), out);
+        format = TExchangeFormat::VCard;
+        if (bytes.empty()) {
+            out << "Das Adressbuch hat keine anderen Karten; es wurde nichts angehängt.\n";
+            return;
+        }
+    } else {
+        bytes = ReadImportFile(*options.ImportFile);
+    }
+    const std::vector<TCardTexts> cards = ReadCards(bytes, format);
     const TImportPlan plan = PlanImport(cards);
     WriteChanges(out, plan);
     if (options.DryRun) {
@@ -318,8 +377,9 @@ TExitCode Check(const TOptions& options, std::ostream& out, TFileServices& files
     return result.Clean() ? TExitCode::Success : TExitCode::DataProblem;
 }
 
-TExitCode Run(const TOptions& options, std::ostream& out, TFileServices& files) {
+TExitCode Run(const TOptions& options, std::ostream& out, std::ostream& err, TFileServices& files) {
     switch (*options.Command) {
+    case TCommand::Push: Push(options, out, err, files); return TExitCode::Success;
     case TCommand::Export: Export(options, out, files); return TExitCode::Success;
     case TCommand::Import: Import(options, out, files); return TExitCode::Success;
     case TCommand::Check: return Check(options, out, files);
@@ -338,7 +398,7 @@ TExitCode RunDatenTool(const std::vector<std::string>& arguments, std::ostream& 
             return TExitCode::Success;
         }
         CheckFits(options);
-        return Run(options, out, files);
+        return Run(options, out, err, files);
     } catch (const UsageError& error) {
         err << "nodrix-daten: " << error.what() << "\nHilfe: nodrix-daten --help\n";
         return TExitCode::WrongUse;

@@ -1,11 +1,10 @@
-#include "VCard.h"
-
 #include <algorithm>
 #include <optional>
 
 #include "Charset.h"
 #include "DataError.h"
 #include "PostalLine.h"
+#include "VCard.h"
 
 namespace {
 

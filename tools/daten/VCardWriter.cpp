@@ -1,6 +1,5 @@
-#include "VCard.h"
-
 #include "PostalLine.h"
+#include "VCard.h"
 
 namespace {
 
