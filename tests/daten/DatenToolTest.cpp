@@ -1,53 +1,16 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <functional>
-#include <sstream>
 
-#include "DatenTool.h"
 #include "SameTexts.h"
+#include "ToolRun.h"
 #include "store/RecordStore.h"
 #include "support/FaultyFileServices.h"
 #include "support/TempDirectory.h"
 
 namespace {
-
-struct TRun {
-    int Code;
-    std::string Out;
-    std::string Err;
-};
-
-TRun RunTool(const std::vector<std::string>& arguments, TFileServices& files = TFileServices::System()) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const TExitCode code = RunDatenTool(arguments, out, err, files);
-    return {static_cast<int>(code), out.str(), err.str()};
-}
-
-// The built program in a process of its own, in the current directory.
-TRun RunProgram(const std::vector<std::string>& arguments) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int out = ::open("program.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open("program.err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        std::vector<char*> argv{const_cast<char*>(NODRIX_DATEN_PROGRAM)};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(NODRIX_DATEN_PROGRAM, argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return {code, ReadFileBytes("program.out"), ReadFileBytes("program.err")};
-}
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

@@ -48,10 +48,13 @@ std::string AskedPassword(const std::string& user) {
 
 TDavAccess AccessFor(const TAddressBookOptions& options) {
     TDavAccess access{options.Url, options.User, std::nullopt, options.CaFile};
+    const bool userInUrl = UserInUrl(options.Url).has_value();
     const char* fromEnvironment = std::getenv(kPasswordVariable);
     if (options.User) {
         access.Password =
             fromEnvironment != nullptr ? std::string(fromEnvironment) : AskedPassword(*options.User);
+    } else if (fromEnvironment != nullptr && userInUrl) {
+        access.Password = fromEnvironment;
     } else if (fromEnvironment != nullptr) {
         throw DataError(std::string(kPasswordVariable) +
                         " ist gesetzt, doch es fehlt der Benutzername dazu: "

@@ -54,7 +54,9 @@ std::optional<std::string> UrlPart(const TUrl& url, CURLUPart part, unsigned fla
 TUrl ParsedUrl(const std::string& text) {
     TUrl url(curl_url());
     if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
-        throw DataError(Quoted(text) + " ist keine gültige Adresse eines Adressbuchs.");
+        // An address with a user name may hold a password too, which is not shown.
+        throw DataError((text.find('@') == std::string::npos ? Quoted(text) : std::string("Die Adresse")) +
+                        " ist keine gültige Adresse eines Adressbuchs.");
     }
     return url;
 }
@@ -229,16 +231,22 @@ std::string ConnectionFailure(CURLcode code, const std::string& shownUrl, const 
 
 }  // namespace
 
+std::optional<std::string> UserInUrl(const std::string& url) {
+    const TUrl parsed = ParsedUrl(url);
+    if (UrlPart(parsed, CURLUPART_PASSWORD)) {
+        throw DataError(
+            "Das Passwort gehört nicht in die Adresse, wo es andere sehen können; es kommt aus "
+            "~/.netrc, aus NODRIX_PASSWORT oder wird bei „--benutzer“ abgefragt.");
+    }
+    return UrlPart(parsed, CURLUPART_USER, CURLU_URLDECODE);
+}
+
 TDavClient::TDavClient(const TDavAccess& access) {
+    UserInUrl(access.Url);
     TUrl url = ParsedUrl(access.Url);
     const std::string scheme = UrlPart(url, CURLUPART_SCHEME).value_or("");
     if (scheme != "http" && scheme != "https") {
         throw DataError(Quoted(access.Url) + " ist keine Adresse mit http:// oder https://.");
-    }
-    if (UrlPart(url, CURLUPART_PASSWORD)) {
-        throw DataError(
-            "Das Passwort gehört nicht in die Adresse, wo es andere sehen können; es kommt aus "
-            "~/.netrc, aus NODRIX_PASSWORT oder wird bei „--benutzer“ abgefragt.");
     }
     std::string path = UrlPart(url, CURLUPART_PATH).value_or("/");
     if (path.back() != '/') curl_url_set(url.get(), CURLUPART_PATH, (path + "/").c_str(), 0);

@@ -19,6 +19,10 @@ struct TDavAccess {
     std::optional<std::string> CaFile;    // trusted besides the system's certificates
 };
 
+// The user name an address book's URL holds. An URL with a password is
+// refused, as a command line can be seen by others.
+std::optional<std::string> UserInUrl(const std::string& url);
+
 class TDavClient {
 public:
     explicit TDavClient(const TDavAccess& access);
