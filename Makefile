@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run bench fuzz clean
+.PHONY: all deps configure build test run install deb bench fuzz clean
 
 all: build
 
@@ -20,6 +20,28 @@ build: configure
 test: deps
 	$(MAKE) build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# Installs the programs, menu entry, icons, metadata, manual pages and bash
+# completion under PREFIX, or into DESTDIR for packaging.
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# The Debian package nodrix97_<version>_<arch>.deb, built with Debian's
+# hardening flags in a folder of its own, without the tests.
+DEB_BUILD_DIR ?= build-deb
+
+deb: export DEB_BUILD_MAINT_OPTIONS = hardening=+all
+deb: deps
+	cmake -S . -B $(DEB_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DNODRIX_TESTS=OFF \
+	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CPPFLAGS) $$(dpkg-buildflags --get CXXFLAGS)" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" $(CMAKE_FLAGS)
+	cmake --build $(DEB_BUILD_DIR) -j $(JOBS)
+	rm -f $(DEB_BUILD_DIR)/*.deb
+	cd $(DEB_BUILD_DIR) && cpack -G DEB
+	@ls $(abspath $(DEB_BUILD_DIR))/nodrix97_*.deb
 
 # The benchmarks, built for speed in a folder of their own; prints the table of
 # ratios to their floors. BENCH_FLAGS=--smoke runs them briefly on tiny files.
@@ -49,4 +71,4 @@ run: deps
 	$(abspath $(BUILD_DIR))/nodrix
 
 clean:
-	rm -rf $(BUILD_DIR) $(BENCH_BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(BENCH_BUILD_DIR) $(DEB_BUILD_DIR)

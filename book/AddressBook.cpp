@@ -9,7 +9,7 @@ TRecordTexts TextsOf(const TAddressRecord& record) {
 TAddressBook::TAddressBook(TMainView& view) : TAddressBook(view, TFileServices::System()) {}
 
 TAddressBook::TAddressBook(TMainView& view, TFileServices& files)
-    : view_(view), files_(files), store_(kDataFileName, files) {}
+    : view_(view), store_(kDataFileName, files) {}
 
 int32_t TAddressBook::RecordCount() const { return store_.RecordCount(); }
 

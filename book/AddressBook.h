@@ -44,20 +44,17 @@ public:
     int32_t SearchPos() const { return searchPos_; }
 
     static constexpr const char* kDataFileName = "Daten.dat";
-    static constexpr const char* kTempFileName = "Daten.tmp";
 
 private:
     void ReadAndShow(int32_t index);
     void SetArrows(int32_t count);
-    // Writes a card's earlier bytes back after a failed overwrite, if it can.
+    // Writes a card's earlier bytes back after a failed overwrite.
     void PutBack(int32_t index, const TAddressRecord& record);
     // Cuts the file back to its length before a failed write where no card was.
     void CutBack(off_t length);
     void ShowCurrentAfterDeletion();
-    void RecoverFromFailedDeletion(bool swapped);
 
     TMainView& view_;
-    TFileServices& files_;
     TRecordStore store_;
     int32_t currentIndex_ = 0;
     TAddressRecord recordBuffer_{};

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "AddressBook.h"
+#include "store/StoreChange.h"
 
 void TAddressBook::BeginNew() {
     entryMode_ = TEntryMode::New;
@@ -40,12 +41,8 @@ void TAddressBook::Commit(const TRecordTexts& texts) {
         lengthBefore = store_.ByteSize();
     }
     store_.Seek(target);
-    try {
-        store_.WriteNext(recordBuffer_);
-    } catch (const StoreError&) {
-        previous ? PutBack(target, *previous) : CutBack(lengthBefore);
-        throw;
-    }
+    ChangeOrUndo([&] { store_.WriteNext(recordBuffer_); },
+                 [&] { previous ? PutBack(target, *previous) : CutBack(lengthBefore); });
     const int32_t count = store_.RecordCount();
     if (appending) currentIndex_ = count - 1;
     if (count > 1) {
@@ -57,21 +54,13 @@ void TAddressBook::Commit(const TRecordTexts& texts) {
     store_.Flush();
 }
 
-// Both undo a failed write as far as the disk lets them: the error the user
-// is told is the first one.
 void TAddressBook::PutBack(int32_t index, const TAddressRecord& record) {
-    try {
-        store_.Seek(index);
-        store_.WriteNext(record);
-        store_.Flush();
-    } catch (const StoreError&) {
-    }
+    store_.Seek(index);
+    store_.WriteNext(record);
+    store_.Flush();
 }
 
 void TAddressBook::CutBack(off_t length) {
-    try {
-        store_.Truncate(length);
-        store_.Flush();
-    } catch (const StoreError&) {
-    }
+    store_.Truncate(length);
+    store_.Flush();
 }

@@ -23,12 +23,8 @@ public:
         return ::pwrite(fd, buffer, size, offset);
     }
     int FStat(int fd, struct stat& info) override { return ::fstat(fd, &info); }
-    int Stat(const std::string& path, struct stat& info) override {
-        return ::stat(path.c_str(), &info);
-    }
-    int LStat(const std::string& path, struct stat& info) override {
-        return ::lstat(path.c_str(), &info);
-    }
+    int Stat(const std::string& path, struct stat& info) override { return ::stat(path.c_str(), &info); }
+    int LStat(const std::string& path, struct stat& info) override { return ::lstat(path.c_str(), &info); }
     int Flock(int fd, int operation) override { return ::flock(fd, operation); }
     int FTruncate(int fd, off_t length) override { return ::ftruncate(fd, length); }
     int FChmod(int fd, mode_t mode) override { return ::fchmod(fd, mode); }
@@ -37,6 +33,19 @@ public:
     int Unlink(const std::string& path) override { return ::unlink(path.c_str()); }
     int Rename(const std::string& from, const std::string& to) override {
         return ::rename(from.c_str(), to.c_str());
+    }
+    int ReadLink(const std::string& path, std::string& target) override {
+        std::string buffer(256, '\0');
+        for (;;) {
+            const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+            if (length < 0) return -1;
+            // A full buffer may have cut the target short.
+            if (static_cast<std::size_t>(length) < buffer.size()) {
+                target.assign(buffer.data(), static_cast<std::size_t>(length));
+                return 0;
+            }
+            buffer.resize(buffer.size() * 2);
+        }
     }
     int ListDirectory(const std::string& directory, std::vector<std::string>& names) override {
         DIR* dir = ::opendir(directory.c_str());

@@ -29,6 +29,8 @@ public:
     virtual int FSync(int fd) = 0;
     virtual int Unlink(const std::string& path) = 0;
     virtual int Rename(const std::string& from, const std::string& to) = 0;
+    // What a symbolic link holds, as it stands in the link.
+    virtual int ReadLink(const std::string& path, std::string& target) = 0;
     // The names in a directory, "." and ".." left out.
     virtual int ListDirectory(const std::string& directory, std::vector<std::string>& names) = 0;
 

@@ -15,16 +15,11 @@ void AppendAllOrNothing(TRecordStore& store, const std::vector<TAddressRecord>& 
     const off_t recordsEnd = static_cast<off_t>(count) * static_cast<off_t>(kRecordSize);
     const std::string strayBytes =
         store.ReadBytes(recordsEnd, static_cast<std::size_t>(store.ByteSize() - recordsEnd));
-    try {
-        store.Seek(count);
-        for (const TAddressRecord& record : records) store.WriteNext(record);
-        store.Flush();
-    } catch (const StoreError& failure) {
-        try {
-            Restore(store, recordsEnd, strayBytes);
-        } catch (const StoreError& undo) {
-            throw RollbackError(undo.Code(), failure.Code());
-        }
-        throw;
-    }
+    ChangeOrUndo(
+        [&] {
+            store.Seek(count);
+            for (const TAddressRecord& record : records) store.WriteNext(record);
+            store.Flush();
+        },
+        [&] { Restore(store, recordsEnd, strayBytes); });
 }

@@ -8,21 +8,12 @@
 #include <limits>
 #include <utility>
 
+#include "RecordText.h"
+
 namespace {
 
 // Byte offsets must fit a signed 32-bit number, as in the file's first home.
 constexpr off_t kLargestOffset = std::numeric_limits<int32_t>::max();
-
-bool EqualIgnoringAsciiCase(const std::string& a, const std::string& b) {
-    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(x) == lower(y);
-           });
-}
-
-[[noreturn]] void Fail(int error, TFileAccess access) {
-    throw StoreError(StoreCodeFor(error, access));
-}
 
 template <typename Call>
 auto RetryOnInterrupt(Call call) {
@@ -52,7 +43,7 @@ std::string ResolveFileName(TFileServices& files, const std::string& name) {
     // the file anew over the one that is there.
     if (files.ListDirectory(directory, entries) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) return name;
-        Fail(errno, TFileAccess::Other);
+        RaiseFailedCall(errno, TFileAccess::Other);
     }
     std::sort(entries.begin(), entries.end());
     for (const std::string& entry : entries) {
@@ -65,12 +56,12 @@ std::string ResolveFileName(TFileServices& files, const std::string& name) {
 
 void SyncDirectoryOf(TFileServices& files, const std::string& fileName) {
     const int fd = files.Open(DirectoryOf(fileName), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd < 0) Fail(errno, TFileAccess::Write);
+    if (fd < 0) RaiseFailedCall(errno, TFileAccess::Write);
     const int synced = files.FSync(fd);
     const int error = errno;
     // Nothing was written through this descriptor, so its close cannot lose anything.
     files.Close(fd);
-    if (synced != 0) Fail(error, TFileAccess::Write);
+    if (synced != 0) RaiseFailedCall(error, TFileAccess::Write);
 }
 
 TRecordStore::TRecordStore(std::string fileName)
@@ -89,15 +80,15 @@ bool TRecordStore::Exists(const std::string& name) const {
     // Only a missing name means no file; any other failure passed off as
     // "none" would have the caller empty the records by creating it anew.
     if (errno == ENOENT || errno == ENOTDIR) return false;
-    Fail(errno, TFileAccess::Other);
+    RaiseFailedCall(errno, TFileAccess::Other);
 }
 
 void TRecordStore::Open(int flags, mode_t mode, const std::string& name, TLocking locking) {
     if (IsOpen()) Close();
     // Non-blocking, so that a FIFO under the name cannot make the open hang.
-    const int fd = RetryOnInterrupt(
-        [&] { return files_.Open(name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode); });
-    if (fd < 0) Fail(errno, TFileAccess::Open);
+    const int fd =
+        RetryOnInterrupt([&] { return files_.Open(name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode); });
+    if (fd < 0) RaiseFailedCall(errno, TFileAccess::Open);
     int code = 0;
     struct stat info {};
     if (files_.FStat(fd, info) != 0) {
@@ -106,8 +97,7 @@ void TRecordStore::Open(int flags, mode_t mode, const std::string& name, TLockin
         code = StoreCode::AccessDenied;
     } else if (locking == TLocking::Exclusive &&
                RetryOnInterrupt([&] { return files_.Flock(fd, LOCK_EX | LOCK_NB); }) != 0) {
-        code = errno == EWOULDBLOCK ? StoreCode::SharingViolation
-                                    : StoreCodeFor(errno, TFileAccess::Open);
+        code = errno == EWOULDBLOCK ? StoreCode::SharingViolation : StoreCodeFor(errno, TFileAccess::Open);
     }
     if (code != 0) {
         files_.Close(fd);
@@ -118,13 +108,9 @@ void TRecordStore::Open(int flags, mode_t mode, const std::string& name, TLockin
     position_ = 0;
 }
 
-void TRecordStore::OpenExisting() {
-    Open(O_RDWR, 0, ResolveFileName(files_, fileName_));
-}
+void TRecordStore::OpenExisting() { Open(O_RDWR, 0, ResolveFileName(files_, fileName_)); }
 
-void TRecordStore::OpenForReading() {
-    Open(O_RDONLY, 0, ResolveFileName(files_, fileName_), TLocking::None);
-}
+void TRecordStore::OpenForReading() { Open(O_RDONLY, 0, ResolveFileName(files_, fileName_), TLocking::None); }
 
 void TRecordStore::CreateEmpty() {
     // Truncated only once the lock is held, so another copy's file is never cut.
@@ -132,7 +118,7 @@ void TRecordStore::CreateEmpty() {
     if (RetryOnInterrupt([&] { return files_.FTruncate(fd_, 0); }) != 0) {
         const int error = errno;
         Close();
-        Fail(error, TFileAccess::Write);
+        RaiseFailedCall(error, TFileAccess::Write);
     }
 }
 
@@ -142,7 +128,7 @@ void TRecordStore::CreateNew(mode_t permissions) {
     if (files_.FChmod(fd_, permissions) != 0) {
         const int error = errno;
         Close();
-        Fail(error, TFileAccess::Other);
+        RaiseFailedCall(error, TFileAccess::Other);
     }
 }
 
@@ -152,7 +138,7 @@ void TRecordStore::RequireOpen(int code) const {
 
 off_t TRecordStore::FileSize() const {
     struct stat info {};
-    if (files_.FStat(fd_, info) != 0) Fail(errno, TFileAccess::Other);
+    if (files_.FStat(fd_, info) != 0) RaiseFailedCall(errno, TFileAccess::Other);
     return info.st_size;
 }
 
@@ -176,23 +162,28 @@ void TRecordStore::Seek(int32_t index) {
     position_ = index;
 }
 
+// One call each: a short count is not made up by a second call, it fails.
+void TRecordStore::ReadExactly(void* buffer, std::size_t size, off_t offset) {
+    const ssize_t got = RetryOnInterrupt([&] { return files_.PRead(fd_, buffer, size, offset); });
+    if (got < 0) RaiseFailedCall(errno, TFileAccess::Read);
+    if (static_cast<std::size_t>(got) < size) throw StoreError(StoreCode::ReadPastEnd);
+}
+
+void TRecordStore::WriteExactly(const void* buffer, std::size_t size, off_t offset) {
+    const ssize_t put = RetryOnInterrupt([&] { return files_.PWrite(fd_, buffer, size, offset); });
+    if (put < 0) RaiseFailedCall(errno, TFileAccess::Write);
+    if (static_cast<std::size_t>(put) < size) throw StoreError(StoreCode::DiskFull);
+}
+
 void TRecordStore::ReadNext(TAddressRecord& record) {
     RequireOpen(StoreCode::NotOpen);
-    const off_t offset = RecordOffset();
-    const ssize_t got =
-        RetryOnInterrupt([&] { return files_.PRead(fd_, record.Bytes, kRecordSize, offset); });
-    if (got < 0) Fail(errno, TFileAccess::Read);
-    if (static_cast<std::size_t>(got) < kRecordSize) throw StoreError(StoreCode::ReadPastEnd);
+    ReadExactly(record.Bytes, kRecordSize, RecordOffset());
     ++position_;
 }
 
 void TRecordStore::WriteNext(const TAddressRecord& record) {
     RequireOpen(StoreCode::AccessDenied);
-    const off_t offset = RecordOffset();
-    const ssize_t put =
-        RetryOnInterrupt([&] { return files_.PWrite(fd_, record.Bytes, kRecordSize, offset); });
-    if (put < 0) Fail(errno, TFileAccess::Write);
-    if (static_cast<std::size_t>(put) < kRecordSize) throw StoreError(StoreCode::DiskFull);
+    WriteExactly(record.Bytes, kRecordSize, RecordOffset());
     ++position_;
 }
 
@@ -221,20 +212,20 @@ void TRecordStore::Close() {
     fd_ = -1;
     // The descriptor is gone whatever close answers; a failure still means
     // that written data may not have reached the disk.
-    if (files_.Close(fd) != 0 && errno != EINTR) Fail(errno, TFileAccess::Write);
+    if (files_.Close(fd) != 0 && errno != EINTR) RaiseFailedCall(errno, TFileAccess::Write);
 }
 
 void TRecordStore::Flush() {
     RequireOpen(StoreCode::NotOpen);
     if (RetryOnInterrupt([&] { return files_.FDataSync(fd_); }) != 0) {
-        Fail(errno, TFileAccess::Write);
+        RaiseFailedCall(errno, TFileAccess::Write);
     }
 }
 
 mode_t TRecordStore::Permissions() const {
     RequireOpen(StoreCode::NotOpen);
     struct stat info {};
-    if (files_.FStat(fd_, info) != 0) Fail(errno, TFileAccess::Other);
+    if (files_.FStat(fd_, info) != 0) RaiseFailedCall(errno, TFileAccess::Other);
     return info.st_mode & 07777;
 }
 
@@ -246,25 +237,19 @@ off_t TRecordStore::ByteSize() const {
 std::string TRecordStore::ReadBytes(off_t offset, std::size_t count) {
     RequireOpen(StoreCode::NotOpen);
     std::string bytes(count, '\0');
-    const ssize_t got =
-        RetryOnInterrupt([&] { return files_.PRead(fd_, bytes.data(), count, offset); });
-    if (got < 0) Fail(errno, TFileAccess::Read);
-    if (static_cast<std::size_t>(got) < count) throw StoreError(StoreCode::ReadPastEnd);
+    ReadExactly(bytes.data(), count, offset);
     return bytes;
 }
 
 void TRecordStore::WriteBytes(off_t offset, std::string_view bytes) {
     RequireOpen(StoreCode::AccessDenied);
-    const ssize_t put =
-        RetryOnInterrupt([&] { return files_.PWrite(fd_, bytes.data(), bytes.size(), offset); });
-    if (put < 0) Fail(errno, TFileAccess::Write);
-    if (static_cast<std::size_t>(put) < bytes.size()) throw StoreError(StoreCode::DiskFull);
+    WriteExactly(bytes.data(), bytes.size(), offset);
 }
 
 void TRecordStore::Truncate(off_t size) {
     RequireOpen(StoreCode::AccessDenied);
     if (RetryOnInterrupt([&] { return files_.FTruncate(fd_, size); }) != 0) {
-        Fail(errno, TFileAccess::Write);
+        RaiseFailedCall(errno, TFileAccess::Write);
     }
 }
 

@@ -64,6 +64,7 @@ public:
     const std::string& OpenedName() const { return openedName_; }
     const std::string& FileName() const { return fileName_; }
     bool IsOpen() const { return fd_ >= 0; }
+    TFileServices& Files() const { return files_; }
 
 private:
     enum class TLocking { Exclusive, None };
@@ -71,6 +72,8 @@ private:
     void RequireOpen(int code) const;
     off_t FileSize() const;
     off_t RecordOffset() const;
+    void ReadExactly(void* buffer, std::size_t size, off_t offset);
+    void WriteExactly(const void* buffer, std::size_t size, off_t offset);
 
     std::string fileName_;
     TFileServices& files_;

@@ -38,3 +38,5 @@ int StoreCodeFor(int error, TFileAccess access) {
     default: return error;
     }
 }
+
+void RaiseFailedCall(int error, TFileAccess access) { throw StoreError(StoreCodeFor(error, access)); }

@@ -35,3 +35,6 @@ enum class TFileAccess { Open, Read, Write, Other };
 
 // The store's code for a failed system call's errno.
 int StoreCodeFor(int error, TFileAccess access);
+
+// Raises the failed call's errno as its StoreError.
+[[noreturn]] void RaiseFailedCall(int error, TFileAccess access);

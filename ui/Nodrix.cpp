@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "Cursors.h"
+#include "Desktop.h"
 #include "HandlerGuard.h"
 #include "Look.h"
 #include "MessageBoxes.h"
@@ -293,6 +294,7 @@ int RunNodrix(int argc, char** argv) {
     QApplication::setApplicationName(kApplicationTitle);
     QApplication::setWindowIcon(QIcon(ProgramIcon()));
     ApplyClassicLook(application);
+    JoinDesktop(application);
 
     TForm1 form1;
     // The dialogs, in this order, each created once for the whole run so that

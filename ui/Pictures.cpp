@@ -126,7 +126,38 @@ const char* const kProgramIconXpm[] = {"32 32 7 1",
                                        "................................",
                                        "................................"};
 
-QPixmap WithBottomLeftTransparent(const QImage& picture) {
+// The same card index drawn again for 16 x 16, where halving the large one
+// would break its lines.
+// clang-format off
+const char* const kSmallProgramIconXpm[] = {
+    "16 16 7 1",
+    ". c #808000",
+    "k c #000000",
+    "d c #404040",
+    "g c #808080",
+    "r c #FF0000",
+    "b c #0000FF",
+    "w c #FFFFFF",
+    "................",
+    "......kbbk......",
+    "....kkkkkkkk....",
+    "....kwwwwwwk....",
+    "..kkkwggggwkkk..",
+    "..kwkwwwwwwkwk..",
+    "..kwkwggggwkwk..",
+    "..kdkwwwwwwkdk..",
+    ".kkkkkkkkkkkkkk.",
+    ".rkkkkkkkkkkkkr.",
+    ".kkkkkkkkkkkkkk.",
+    "..kdkwggggwkdk..",
+    "..kdkkkkkkkkdk..",
+    "..kkkkkkkkkkkk..",
+    "..kggggggggggk..",
+    "..kkkkkkkkkkkk..",
+};
+// clang-format on
+
+QImage WithBottomLeftTransparent(const QImage& picture) {
     QImage image = picture.convertToFormat(QImage::Format_ARGB32);
     const QRgb transparentColour = image.pixel(0, image.height() - 1);
     for (int y = 0; y < image.height(); ++y) {
@@ -134,17 +165,21 @@ QPixmap WithBottomLeftTransparent(const QImage& picture) {
             if (image.pixel(x, y) == transparentColour) image.setPixel(x, y, qRgba(0, 0, 0, 0));
         }
     }
-    return QPixmap::fromImage(image);
+    return image;
 }
 
-QIcon SinglePicture(const char* const xpm[]) { return QIcon(WithBottomLeftTransparent(QImage(xpm))); }
+QPixmap TransparentPixmap(const QImage& picture) {
+    return QPixmap::fromImage(WithBottomLeftTransparent(picture));
+}
+
+QIcon SinglePicture(const char* const xpm[]) { return QIcon(TransparentPixmap(QImage(xpm))); }
 
 QIcon PictureWithDisabledOutline(const char* const xpm[]) {
     const QImage both(xpm);
     const int width = both.width() / 2;
     QIcon icon;
-    icon.addPixmap(WithBottomLeftTransparent(both.copy(0, 0, width, both.height())), QIcon::Normal);
-    icon.addPixmap(WithBottomLeftTransparent(both.copy(width, 0, width, both.height())), QIcon::Disabled);
+    icon.addPixmap(TransparentPixmap(both.copy(0, 0, width, both.height())), QIcon::Normal);
+    icon.addPixmap(TransparentPixmap(both.copy(width, 0, width, both.height())), QIcon::Disabled);
     return icon;
 }
 
@@ -163,4 +198,11 @@ QIcon ButtonIcon(TButtonPicture picture) {
     return {};
 }
 
-QPixmap ProgramIcon() { return WithBottomLeftTransparent(QImage(kProgramIconXpm)); }
+QPixmap ProgramIcon() { return TransparentPixmap(QImage(kProgramIconXpm)); }
+
+QImage ProgramIconPicture(int size) {
+    const bool fromLarge = size % 32 == 0;
+    const QImage drawing =
+        WithBottomLeftTransparent(QImage(fromLarge ? kProgramIconXpm : kSmallProgramIconXpm));
+    return drawing.scaled(size, size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+}

@@ -5,6 +5,7 @@
 // pixel stands for "transparent" wherever it occurs.
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 
 enum class TButtonPicture { Info, New, Change, Delete, Search, Previous, Next };
@@ -14,3 +15,7 @@ enum class TButtonPicture { Info, New, Change, Delete, Search, Previous, Next };
 QIcon ButtonIcon(TButtonPicture picture);
 // The 32 x 32 icon of the windows and of the application.
 QPixmap ProgramIcon();
+// The program's icon at size x size pixels, a multiple of 16, for the icon
+// theme of the desktop: the 32- or 16-pixel drawing with each of its pixels
+// a square of whole pixels, so that no size comes out blurred.
+QImage ProgramIconPicture(int size);

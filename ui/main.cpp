@@ -1,3 +1,27 @@
+#include <QByteArray>
+#include <cstdlib>
+#include <iostream>
+
+#include "CommandLine.h"
 #include "Nodrix.h"
 
-int main(int argc, char** argv) { return RunNodrix(argc, argv); }
+namespace {
+
+std::string EnvironmentVariable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+}  // namespace
+
+// The command line is answered before Qt starts, so that --help, --version
+// and a wrong argument need no display.
+int main(int argc, char** argv) {
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (const std::optional<int> exitCode = AnswerCommandLine(arguments, std::cout, std::cerr))
+        return *exitCode;
+    if (const std::optional<std::string> platform = PlatformToRequest(arguments, EnvironmentVariable)) {
+        qputenv("QT_QPA_PLATFORM", QByteArray::fromStdString(*platform));
+    }
+    return RunNodrix(argc, argv);
+}

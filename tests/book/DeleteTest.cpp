@@ -201,6 +201,27 @@ TEST_F(DeleteTest, TheFileKeepsItsNameAndItsPermissionBits) {
     ::umask(oldMask);
 }
 
+// People link the data file into a synchronised folder; every later change
+// must reach the linked file.
+TEST_F(DeleteTest, ThroughALinkTheLinkedFileLosesTheRecordAndTheLinkStays) {
+    std::filesystem::create_directory("sync");
+    WriteNamedRecords({"Anna", "Bernd", "Clara"}, "sync/Adressen.dat");
+    ASSERT_EQ(::symlink("sync/Adressen.dat", "Daten.dat"), 0);
+    TAddressBook book(view_);
+    StartAt(book, 1);
+    book.Delete();
+    struct stat info {};
+    ASSERT_EQ(::lstat("Daten.dat", &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
+    EXPECT_EQ(NamesInFile("sync/Adressen.dat"), (std::vector<std::string>{"Anna", "Clara"}));
+    EXPECT_FALSE(FileExists("Daten.tmp"));
+    EXPECT_FALSE(FileExists("sync/Adressen.tmp"));
+    ExpectBookAgreesWithFile(view_, book);
+    view_.EntryDialog = [&] { book.Commit({"Carla", "", "", "", ""}); };
+    book.BeginChange();
+    EXPECT_EQ(NamesInFile("sync/Adressen.dat"), (std::vector<std::string>{"Anna", "Carla"}));
+}
+
 TEST_F(DeleteTest, TheNewFileIsLockedAndTheCopyIsFlushedBeforeTheRename) {
     WriteNamedRecords({"Anna", "Bernd"});
     TFaultyFileServices files;

@@ -61,6 +61,7 @@ TEST_F(DatenToolTest, CommandLine) {
     const TCase table[] = {
         {{"--help"}, 0, "Aufruf: nodrix-daten [--datei DATEI] BEFEHL", ""},
         {{"export", "--help"}, 0, "Rückgabewert: 0 bei Erfolg", ""},
+        {{"--version"}, 0, "nodrix-daten (Nodrix 97) " NODRIX_VERSION "\n", ""},
         {{}, 2, "", "Es fehlt der Befehl"},
         {{"drucken"}, 2, "", "Unbekannter Befehl „drucken“"},
         {{"check", "--laut"}, 2, "", "Unbekannte Option „--laut“"},

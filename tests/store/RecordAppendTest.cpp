@@ -60,8 +60,8 @@ TEST_F(RecordAppendTest, AFailedUndoSaysSo) {
         AppendAllOrNothing(store, newRecords_);
         FAIL() << "no error";
     } catch (const RollbackError& error) {
-        EXPECT_EQ(error.AppendCode(), StoreCode::DiskFull);
-        EXPECT_EQ(error.Code(), StoreCode::WriteFault);
+        EXPECT_EQ(error.Code(), StoreCode::DiskFull);
+        EXPECT_EQ(error.UndoCode(), StoreCode::WriteFault);
     }
 }
 

@@ -20,6 +20,7 @@ const char* NameOf(TFileCall call) {
     case TFileCall::FSync: return "fsync";
     case TFileCall::Unlink: return "unlink";
     case TFileCall::Rename: return "rename";
+    case TFileCall::ReadLink: return "readlink";
     case TFileCall::ListDirectory: return "readdir";
     }
     return "?";
@@ -153,6 +154,11 @@ int TFaultyFileServices::Unlink(const std::string& path) {
 int TFaultyFileServices::Rename(const std::string& from, const std::string& to) {
     int result = 0;
     return Failed(TFileCall::Rename, result) ? result : real_.Rename(from, to);
+}
+
+int TFaultyFileServices::ReadLink(const std::string& path, std::string& target) {
+    int result = 0;
+    return Failed(TFileCall::ReadLink, result) ? result : real_.ReadLink(path, target);
 }
 
 int TFaultyFileServices::ListDirectory(const std::string& directory, std::vector<std::string>& names) {

@@ -11,8 +11,22 @@
 #include "store/FileServices.h"
 
 enum class TFileCall {
-    Open, Close, PRead, PWrite, FStat, Stat, LStat, Flock, FTruncate, FChmod, FDataSync, FSync,
-    Unlink, Rename, ListDirectory
+    Open,
+    Close,
+    PRead,
+    PWrite,
+    FStat,
+    Stat,
+    LStat,
+    Flock,
+    FTruncate,
+    FChmod,
+    FDataSync,
+    FSync,
+    Unlink,
+    Rename,
+    ReadLink,
+    ListDirectory
 };
 const char* NameOf(TFileCall call);
 
@@ -47,6 +61,7 @@ public:
     int FSync(int fd) override;
     int Unlink(const std::string& path) override;
     int Rename(const std::string& from, const std::string& to) override;
+    int ReadLink(const std::string& path, std::string& target) override;
     int ListDirectory(const std::string& directory, std::vector<std::string>& names) override;
 
 private:

@@ -62,6 +62,7 @@ constexpr const char* kHelp =
     "                 ein Zertifikat (PEM), dem zusätzlich zu denen des Systems\n"
     "                 vertraut wird, für einen Server mit eigenem Zertifikat\n"
     "  --help         diese Hilfe\n"
+    "  --version      die Version des Programms\n"
     "\n"
     "Rückgabewert: 0 bei Erfolg, 1 bei einem Problem mit den Daten oder\n"
     "Dateien (bei check: Auffälligkeiten gefunden), 2 bei falschem Aufruf.\n";
@@ -84,6 +85,7 @@ struct TOptions {
     bool Comma = false;
     bool DryRun = false;
     bool Help = false;
+    bool Version = false;
 };
 
 std::string Quoted(const std::string& text) { return "„" + Printable(text) + "“"; }
@@ -123,6 +125,8 @@ public:
             }
             if (argument == "--help" || argument == "-h") {
                 options.Help = true;
+            } else if (argument == "--version") {
+                options.Version = true;
             } else if (argument == "--datei") {
                 options.DataFile = Value(argument, joined);
             } else if (argument == "--format") {
@@ -314,9 +318,9 @@ void Append(TRecordStore& store, const TImportPlan& plan, std::ostream& out, TFi
         AppendAllOrNothing(store, plan.Records);
         if (created) SyncDirectoryOf(files, store.OpenedName());
     } catch (const RollbackError& error) {
-        throw DataError("Der Import ist gescheitert (" + StoreError::MessageFor(error.AppendCode()) +
-                        "), und " + Quoted(store.FileName()) +
-                        " ließ sich nicht wiederherstellen: " + error.what() +
+        throw DataError("Der Import ist gescheitert (" + std::string(error.what()) + "), und " +
+                        Quoted(store.FileName()) +
+                        " ließ sich nicht wiederherstellen: " + StoreError::MessageFor(error.UndoCode()) +
                         ". Sie kann einen Teil der neuen Einträge enthalten; bitte mit „check“ prüfen.");
     } catch (const StoreError& error) {
         if (created) Discard(store, files);
@@ -395,6 +399,10 @@ TExitCode RunDatenTool(const std::vector<std::string>& arguments, std::ostream& 
         const TOptions options = TArgumentReader(arguments).Read();
         if (options.Help) {
             out << kHelp;
+            return TExitCode::Success;
+        }
+        if (options.Version) {
+            out << "nodrix-daten (Nodrix 97) " NODRIX_VERSION "\n";
             return TExitCode::Success;
         }
         CheckFits(options);

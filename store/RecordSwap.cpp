@@ -1,0 +1,90 @@
+#include "RecordSwap.h"
+
+#include <cerrno>
+#include <optional>
+
+#include "RecordCopy.h"
+#include "RecordText.h"
+
+namespace {
+
+// As the system itself gives up on a chain of links.
+constexpr int kLongestLinkChain = 40;
+
+std::size_t BaseNameStart(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+void WriteNewFile(TRecordStore& data, const TNewFileContents& contents, TRecordStore& fresh) {
+    TFileServices& files = data.Files();
+    const mode_t permissions = data.Permissions();
+    // Whatever the name holds, a left-over file or a link, goes; a link is
+    // never followed, so the new file cannot land in another one.
+    if (files.Unlink(fresh.FileName()) != 0 && errno != ENOENT) RaiseFailedCall(errno, TFileAccess::Write);
+    fresh.CreateNew(permissions);
+    for (const TRecordRange& range : contents.OldRecords) CopyRecords(data, fresh, range.First, range.Count);
+    for (const TAddressRecord& record : contents.NewRecords) fresh.WriteNext(record);
+    fresh.Flush();
+}
+
+void RemoveNewFile(TRecordStore& data, const std::string& newName) {
+    TFileServices& files = data.Files();
+    const bool removed = files.Unlink(newName) == 0 || errno == ENOENT;
+    const int error = errno;
+    // A rename that reported failure may still have happened.
+    if (!data.IsOpen() || !data.IsStillNamed()) data.OpenExisting();
+    if (!removed) RaiseFailedCall(error, TFileAccess::Write);
+}
+
+}  // namespace
+
+std::string FileLedTo(TFileServices& files, const std::string& name) {
+    std::string current = name;
+    for (int step = 0; step < kLongestLinkChain; ++step) {
+        struct stat info {};
+        if (files.LStat(current, info) != 0) {
+            if (errno == ENOENT) return current;
+            RaiseFailedCall(errno, TFileAccess::Other);
+        }
+        if (!S_ISLNK(info.st_mode)) return current;
+        std::string target;
+        if (files.ReadLink(current, target) != 0) RaiseFailedCall(errno, TFileAccess::Other);
+        // A relative target counts from the folder that holds the link.
+        current =
+            !target.empty() && target[0] == '/' ? target : current.substr(0, BaseNameStart(current)) + target;
+    }
+    RaiseFailedCall(ELOOP, TFileAccess::Other);
+}
+
+std::string NewFileNameBeside(const std::string& dataFile) {
+    constexpr std::string_view kDataExtension = ".dat";
+    const std::string base = dataFile.substr(BaseNameStart(dataFile));
+    const bool dataExtension =
+        base.size() > kDataExtension.size() &&
+        EqualIgnoringAsciiCase(std::string_view(base).substr(base.size() - kDataExtension.size()),
+                               kDataExtension);
+    const std::size_t kept = dataFile.size() - (dataExtension ? kDataExtension.size() : 0);
+    return dataFile.substr(0, kept) + ".tmp";
+}
+
+void SwapInNewFile(TRecordStore& data, const TNewFileContents& contents) {
+    TFileServices& files = data.Files();
+    const std::string target = FileLedTo(files, data.OpenedName());
+    const std::string newName = NewFileNameBeside(target);
+    std::optional<TRecordStore> fresh;
+    ChangeOrUndo(
+        [&] {
+            WriteNewFile(data, contents, fresh.emplace(newName, files));
+            if (files.Rename(newName, target) != 0) RaiseFailedCall(errno, TFileAccess::Write);
+        },
+        [&] {
+            // Closed first, so that its lock cannot keep the data store out
+            // of the file should the rename have happened.
+            fresh.reset();
+            RemoveNewFile(data, newName);
+        });
+    data.TakeOver(*fresh, data.OpenedName());
+    // Makes the rename itself survive a crash.
+    SyncDirectoryOf(files, target);
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Replacing a record file as one change, for what cannot be done in place
+// (a deletion closes a gap; an import may have to add all or nothing): a new
+// file beside the data file gets the records the caller names, goes to the
+// disk, and is renamed over the data file, whose folder is then synced. The
+// data file stays open and locked until the rename and the new file from its
+// creation on, and the data store takes the new file over as it is, so no
+// other copy of the program can get in between.
+//
+// When the data file's name is a symbolic link, or a chain of them, the new
+// file is made beside the file the links lead to and renamed over it, so that
+// the rename stays within one folder and the links stay links.
+//
+// A failure before the rename is undone as StoreChange.h says: the new file
+// goes, and the data store is open on the file its name leads to (the new one,
+// should a rename that reported failure have happened after all). After the
+// rename nothing is undone: the change is made, and a failure to sync the
+// folder is raised with the store on the new file.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "AddressRecord.h"
+#include "RecordStore.h"
+#include "StoreChange.h"
+
+struct TRecordRange {
+    int32_t First;
+    int32_t Count;
+};
+
+// What the new file holds: these ranges of the data file's records, in this
+// order, then the new records. Stray bytes after the last whole record stay behind.
+struct TNewFileContents {
+    std::vector<TRecordRange> OldRecords;
+    std::vector<TAddressRecord> NewRecords;
+};
+
+// The data store must be open for writing.
+void SwapInNewFile(TRecordStore& data, const TNewFileContents& contents);
+
+// The name of the file a name leads to through symbolic links, also when the
+// last link dangles.
+std::string FileLedTo(TFileServices& files, const std::string& name);
+
+// The new file's name beside a data file: its extension ".dat" becomes ".tmp"
+// ("Daten.dat", "Daten.tmp"), any other name gets ".tmp" added.
+std::string NewFileNameBeside(const std::string& dataFile);

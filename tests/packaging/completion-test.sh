@@ -1,0 +1,46 @@
+#!/bin/bash
+# Completes command lines of nodrix-daten with its bash completion and
+# compares the offers with the ones expected.
+set -u
+completion=$1
+source /usr/share/bash-completion/bash_completion
+source "$completion"
+
+folder=$(mktemp -d)
+trap 'rm -rf "$folder"' EXIT
+cd "$folder" || exit 1
+touch Daten.dat Andere.dat Kontakte.csv Karten.vcf Notiz.txt
+
+failures=0
+# Offers for the line, the cursor at its end; a line ending in a space
+# completes an empty word.
+expect() {
+    local line=$1 expected=$2
+    read -ra COMP_WORDS <<<"$line"
+    [[ $line == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE=$line
+    COMP_POINT=${#line}
+    COMPREPLY=()
+    _nodrix_daten nodrix-daten "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    local offered
+    offered=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')
+    if [[ "$offered" != "$expected" ]]; then
+        echo "\"$line\": offered \"$offered\", expected \"$expected\""
+        failures=$((failures + 1))
+    fi
+}
+
+expect "nodrix-daten " "check export import "
+expect "nodrix-daten ex" "export "
+expect "nodrix-daten -" "--datei --help --version "
+expect "nodrix-daten export --" "--datei --format --komma --output "
+expect "nodrix-daten import Kontakte.csv --" "--datei --format --probelauf "
+expect "nodrix-daten check -" "--datei "
+expect "nodrix-daten export --format " "csv vcard "
+expect "nodrix-daten export --format=v" "vcard "
+expect "nodrix-daten import " "Karten.vcf Kontakte.csv "
+expect "nodrix-daten --datei " "Andere.dat Daten.dat "
+expect "nodrix-daten --datei A" "Andere.dat "
+expect "nodrix-daten export --format csv --output N" "Notiz.txt "
+exit $((failures > 0))

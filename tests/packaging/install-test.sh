@@ -1,0 +1,26 @@
+#!/bin/sh
+# Installs the build into a fresh DESTDIR and compares what arrived, with
+# its modes, with the list of files expected; then checks that each icon
+# has the size its folder names.
+set -eu
+build=$1
+expected=$2
+destdir=$(mktemp -d)
+trap 'rm -rf "$destdir"' EXIT
+
+DESTDIR=$destdir cmake --install "$build" --prefix /usr >/dev/null
+cd "$destdir"
+find . -type f | sed 's|^\./||' | LC_ALL=C sort >"$destdir.found"
+trap 'rm -rf "$destdir" "$destdir.found"' EXIT
+LC_ALL=C sort "$expected" | diff -u - "$destdir.found"
+
+for program in usr/bin/nodrix usr/bin/nodrix-daten; do
+    [ -x "$program" ] || { echo "$program is not executable"; exit 1; }
+done
+find . -type f ! -path ./usr/bin/\* -perm /111 | grep . && { echo "data files must not be executable"; exit 1; }
+for icon in usr/share/icons/hicolor/*x*/apps/*.png; do
+    size=$(echo "$icon" | sed 's|.*/hicolor/\([0-9]*\)x[0-9]*/.*|\1|')
+    file "$icon" | grep -q "PNG image data, $size x $size," || { echo "$icon: $(file -b "$icon")"; exit 1; }
+done
+gzip -t usr/share/man/man1/*.gz usr/share/doc/nodrix97/changelog.gz
+echo "Installed as expected."

@@ -1,0 +1,66 @@
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QtTest>
+#include <memory>
+
+#include "ui/Desktop.h"
+
+namespace {
+
+QStringList MenuTexts(QMenu* menu) {
+    std::unique_ptr<QMenu> owned(menu);
+    QStringList texts;
+    for (const QAction* action : menu->actions()) {
+        if (!action->isSeparator()) texts << action->text();
+    }
+    return texts;
+}
+
+const QStringList kEditableMenu = {"&Rückgängig\tStrg+Z",    "Wieder&herstellen\tStrg+Y",
+                                   "&Ausschneiden\tStrg+X",  "&Kopieren\tStrg+C",
+                                   "Einf&ügen\tStrg+V",      "Löschen",
+                                   "Alles auswählen\tStrg+A"};
+const QStringList kReadOnlyMenu = {"&Kopieren\tStrg+C", "Alles auswählen\tStrg+A"};
+
+}  // namespace
+
+class DesktopTest : public QObject {
+    Q_OBJECT
+private slots:
+    // Whatever language the user's session speaks.
+    void initTestCase() {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        QVERIFY(InstallQtGermanTexts(*qApp));
+    }
+
+    // The entry fields and the memo of the dialogs, and the display fields of
+    // the main window, which are read-only.
+    void contextMenusAreGerman_data() {
+        QTest::addColumn<bool>("memo");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("entry field") << false << false << kEditableMenu;
+        QTest::newRow("entry memo") << true << false << kEditableMenu;
+        QTest::newRow("display field") << false << true << kReadOnlyMenu;
+        QTest::newRow("display memo") << true << true << kReadOnlyMenu;
+    }
+
+    void contextMenusAreGerman() {
+        QFETCH(bool, memo);
+        QFETCH(bool, readOnly);
+        QFETCH(QStringList, texts);
+        QLineEdit field(QStringLiteral("Anna Muster"));
+        QPlainTextEdit memoField(QStringLiteral("Anna Muster"));
+        field.setReadOnly(readOnly);
+        memoField.setReadOnly(readOnly);
+        field.selectAll();
+        memoField.selectAll();
+        QCOMPARE(MenuTexts(memo ? memoField.createStandardContextMenu() : field.createStandardContextMenu()),
+                 texts);
+    }
+};
+
+QTEST_MAIN(DesktopTest)
+#include "DesktopTest.moc"
