@@ -266,11 +266,14 @@ TEST_F(CardDavTest, FailuresAreToldInGermanAndLeaveTheFileAlone) {
         client.Upload(eva.ResourceName, eva.VCard);
         ADD_FAILURE() << "an existing card was overwritten";
     } catch (const DataError& error) {
-        EXPECT_TRUE(Contains(error.what(), "Konflikt bei „" + eva.ResourceName + "“ (HTTP 412)"))
+        EXPECT_TRUE(Contains(error.what(), "Konflikt für „" + eva.ResourceName + "“ (HTTP 412)"))
             << error.what();
     }
     EXPECT_THROW(client.Remove(eva.ResourceName, "\"veraltet\""), DataError);
     EXPECT_EQ(ServerCards().at(eva.ResourceName).ETag, eva.ETag);
+    client.Remove(eva.ResourceName, eva.ETag);
+    client.Remove(eva.ResourceName, eva.ETag);
+    EXPECT_TRUE(ServerCards().empty());
 
     server_.Stop();
     const TRun unreachable = Push();

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include "DataError.h"
 #include "Import.h"
@@ -322,9 +323,20 @@ void TDavClient::Refuse(const TResponse& response, const char* method, const std
         throw DataError("Der Server " + Quoted(shownUrl_) + " verweigert den Zugriff auf " + what + " (" +
                         status + "): dieses Konto hat dafür keine Berechtigung.");
     case 404: throw DataError("Unter " + Quoted(shownUrl_) + " gibt es kein Adressbuch (" + status + ").");
+    case 301:
+    case 302:
+    case 307:
+    case 308:
+        throw DataError("Der Server leitet " + Quoted(shownUrl_) + " auf eine andere Adresse um (" + status +
+                        "); bitte die Adresse des Adressbuchs selbst angeben.");
     case 409:
+        if (std::string_view(method) == "MKCOL") {
+            throw DataError("Das Adressbuch " + Quoted(shownUrl_) + " lässt sich nicht anlegen (" + status +
+                            "): den Ordner darüber gibt es auf dem Server nicht.");
+        }
+        [[fallthrough]];
     case 412:
-        throw DataError("Konflikt bei " + what + " (" + status +
+        throw DataError("Konflikt für " + what + " (" + status +
                         "): auf dem Server hat sich inzwischen etwas geändert. Es wurde nichts "
                         "überschrieben; ein neuer Aufruf gleicht von vorn ab.");
     default:
@@ -429,5 +441,7 @@ void TDavClient::Remove(const std::string& resourceName, const std::string& etag
                         " kein brauchbares ETag; die Karte bleibt.");
     }
     const TResponse response = Send("DELETE", CardUrl(resourceName), {"If-Match: " + etag}, "");
-    if (response.Status != 200 && response.Status != 204) Refuse(response, "DELETE", Quoted(resourceName));
+    // A card that is gone already is what the removal wanted.
+    const bool removed = response.Status == 200 || response.Status == 204 || response.Status == 404;
+    if (!removed) Refuse(response, "DELETE", Quoted(resourceName));
 }
