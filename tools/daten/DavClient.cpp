@@ -255,35 +255,33 @@ TDavClient::TDavClient(const TDavAccess& access) {
     curl_url_set(url.get(), CURLUPART_USER, nullptr, 0);
     shownUrl_ = UrlPart(url, CURLUPART_URL).value_or("");
 
-    curl_ = curl_easy_init();
-    if (curl_ == nullptr) throw DataError("libcurl lässt sich nicht starten.");
-    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error_);
-    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl_, CURLOPT_USERAGENT, "nodrix-daten");
-    curl_easy_setopt(curl_, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl_, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
-    curl_easy_setopt(curl_, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
-    if (access.User) curl_easy_setopt(curl_, CURLOPT_USERNAME, access.User->c_str());
+    curl_.reset(curl_easy_init());
+    if (!curl_) throw DataError("libcurl lässt sich nicht starten.");
+    curl_easy_setopt(curl_.get(), CURLOPT_ERRORBUFFER, error_);
+    curl_easy_setopt(curl_.get(), CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl_.get(), CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl_.get(), CURLOPT_USERAGENT, "nodrix-daten");
+    curl_easy_setopt(curl_.get(), CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+    curl_easy_setopt(curl_.get(), CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl_.get(), CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+    curl_easy_setopt(curl_.get(), CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    if (access.User) curl_easy_setopt(curl_.get(), CURLOPT_USERNAME, access.User->c_str());
     if (access.Password) {
-        curl_easy_setopt(curl_, CURLOPT_PASSWORD, access.Password->c_str());
+        curl_easy_setopt(curl_.get(), CURLOPT_PASSWORD, access.Password->c_str());
     } else {
-        curl_easy_setopt(curl_, CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
+        curl_easy_setopt(curl_.get(), CURLOPT_NETRC, static_cast<long>(CURL_NETRC_OPTIONAL));
     }
     if (access.CaFile) {
         // CAINFO_BLOB stands in for the system's bundle, so the bundle goes in front of the added
         // certificate.
         char* systemBundle = nullptr;
-        curl_easy_getinfo(curl_, CURLINFO_CAINFO, &systemBundle);
+        curl_easy_getinfo(curl_.get(), CURLINFO_CAINFO, &systemBundle);
         if (systemBundle != nullptr) caBundle_ = ReadWholeFile(systemBundle) + "\n";
         caBundle_ += ReadWholeFile(*access.CaFile);
         curl_blob blob{caBundle_.data(), caBundle_.size(), CURL_BLOB_NOCOPY};
-        curl_easy_setopt(curl_, CURLOPT_CAINFO_BLOB, &blob);
+        curl_easy_setopt(curl_.get(), CURLOPT_CAINFO_BLOB, &blob);
     }
 }
-
-TDavClient::~TDavClient() { curl_easy_cleanup(curl_); }
 
 TDavClient::TResponse TDavClient::Send(const char* method, const std::string& url,
                                        const std::vector<std::string>& headers, const std::string& body) {
@@ -292,23 +290,23 @@ TDavClient::TResponse TDavClient::Send(const char* method, const std::string& ur
     // Without this libcurl waits for a "100 Continue" before a large body.
     list.reset(curl_slist_append(list.release(), "Expect:"));
     TAnswer answer;
-    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl_.get(), CURLOPT_URL, url.c_str());
     if (body.empty()) {
-        curl_easy_setopt(curl_, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(curl_.get(), CURLOPT_HTTPGET, 1L);
     } else {
-        curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.data());
-        curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        curl_easy_setopt(curl_.get(), CURLOPT_POSTFIELDS, body.data());
+        curl_easy_setopt(curl_.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     }
-    curl_easy_setopt(curl_, CURLOPT_CUSTOMREQUEST, method);
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, list.get());
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &answer);
+    curl_easy_setopt(curl_.get(), CURLOPT_CUSTOMREQUEST, method);
+    curl_easy_setopt(curl_.get(), CURLOPT_HTTPHEADER, list.get());
+    curl_easy_setopt(curl_.get(), CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl_.get(), CURLOPT_WRITEDATA, &answer);
     error_[0] = '\0';
-    const CURLcode code = curl_easy_perform(curl_);
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, nullptr);
+    const CURLcode code = curl_easy_perform(curl_.get());
+    curl_easy_setopt(curl_.get(), CURLOPT_HTTPHEADER, nullptr);
     if (code != CURLE_OK) throw DataError(ConnectionFailure(code, shownUrl_, error_));
     TResponse response;
-    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &response.Status);
+    curl_easy_getinfo(curl_.get(), CURLINFO_RESPONSE_CODE, &response.Status);
     response.Body = std::move(answer.Body);
     return response;
 }

@@ -6,6 +6,7 @@
 
 #include <curl/curl.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +27,6 @@ std::optional<std::string> UserInUrl(const std::string& url);
 class TDavClient {
 public:
     explicit TDavClient(const TDavAccess& access);
-    ~TDavClient();
     TDavClient(const TDavClient&) = delete;
     TDavClient& operator=(const TDavClient&) = delete;
 
@@ -55,7 +55,10 @@ private:
     std::string CardUrl(const std::string& resourceName) const;
     [[noreturn]] void Refuse(const TResponse& response, const char* method, const std::string& what) const;
 
-    CURL* curl_ = nullptr;
+    struct TCurlDeleter {
+        void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
+    };
+    std::unique_ptr<CURL, TCurlDeleter> curl_;
     std::string url_;       // the collection, ending in "/"
     std::string shownUrl_;  // the same without user name
     std::string caBundle_;  // the system's certificates and the added one
