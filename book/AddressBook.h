@@ -39,7 +39,6 @@ public:
     int32_t RecordCount() const;
     int32_t CurrentIndex() const { return currentIndex_; }
     const TAddressRecord& RecordBuffer() const { return recordBuffer_; }
-    TEntryMode EntryMode() const { return entryMode_; }
     const std::string& SearchText() const { return searchText_; }
     int32_t SearchPos() const { return searchPos_; }
 

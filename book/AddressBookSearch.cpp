@@ -2,21 +2,17 @@
 // whose chosen field contains the text; closing the dialog makes the last
 // hit the current record.
 
-#include <algorithm>
 #include <string_view>
 
 #include "AddressBook.h"
+#include "store/RecordText.h"
 
 namespace {
-
-char FoldAsciiCapital(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
 
 bool FieldContains(std::string_view field, std::string_view text, bool caseSensitive) {
     if (text.empty()) return false;
     if (caseSensitive) return field.find(text) != std::string_view::npos;
-    return std::search(field.begin(), field.end(), text.begin(), text.end(), [](char a, char b) {
-               return FoldAsciiCapital(a) == FoldAsciiCapital(b);
-           }) != field.end();
+    return ContainsIgnoringAsciiCase(field, text);
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace {
 QString WithLineFeeds(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     for (QChar& c : text) {
-        if (c == u'\r' || IsLineBreak(c)) c = u'\n';
+        if (IsLineBreak(c)) c = u'\n';
     }
     return text;
 }

@@ -1,15 +1,29 @@
 #include "StorableText.h"
 
 #include <algorithm>
+#include <string>
 
 #include "Windows1252.h"
+#include "store/RecordText.h"
 
 namespace {
 
 QString FirstLine(const QString& text) {
-    const auto lineEnd =
-        std::find_if(text.begin(), text.end(), [](QChar c) { return c == u'\r' || IsLineBreak(c); });
+    const auto lineEnd = std::find_if(text.begin(), text.end(), IsLineBreak);
     return text.left(lineEnd - text.begin());
+}
+
+// The bytes a record holds for a text, each line break as CR LF.
+std::string StoredBytes(const QString& text) {
+    std::string bytes;
+    for (QChar c : text) {
+        if (IsLineBreak(c)) {
+            bytes += "\r\n";
+        } else {
+            bytes.push_back(static_cast<char>(ByteOf(c.unicode()).value_or(kNoSuchCharacter)));
+        }
+    }
+    return bytes;
 }
 
 }  // namespace
@@ -17,22 +31,15 @@ QString FirstLine(const QString& text) {
 QString StorableText(const QString& text) { return FromWindows1252(ToWindows1252(text)); }
 
 bool IsLineBreak(QChar c) {
-    return c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+    return c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
 }
 
-int StoredLength(const QString& text) {
-    int length = 0;
-    for (QChar c : text) length += IsLineBreak(c) ? 2 : 1;
-    return length;
-}
+int StoredLength(const QString& text) { return static_cast<int>(StoredBytes(text).size()); }
 
 QString FittingBeginning(const QString& storable, int room) {
+    std::size_t fitting = FittingLength(StoredBytes(storable), static_cast<std::size_t>(std::max(room, 0)));
     qsizetype taken = 0;
-    for (; taken < storable.size(); ++taken) {
-        const int cost = IsLineBreak(storable[taken]) ? 2 : 1;
-        if (cost > room) break;
-        room -= cost;
-    }
+    for (; fitting > 0; ++taken) fitting -= IsLineBreak(storable[taken]) ? 2 : 1;
     return storable.left(taken);
 }
 

@@ -9,11 +9,13 @@
 // a character outside the basic plane.
 QString StorableText(const QString& text);
 
+// CR, LF and the Unicode line and paragraph separators.
 bool IsLineBreak(QChar c);
 // The characters a text takes in a record field: a line break is stored as CR LF.
 int StoredLength(const QString& text);
 // The longest beginning of a storable text that takes no more than room
-// characters; a line break is taken whole or not at all.
+// characters; a line break is taken whole or not at all, as the record's rule
+// for cutting a text says (store/RecordText.h).
 QString FittingBeginning(const QString& storable, int room);
 
 // Keeps a one-line edit to at most limit storable characters, of the first

@@ -1,8 +1,9 @@
 #pragma once
 // The records hold their texts in Windows-1252, one byte a character; the
-// windows show QString. These two turn one into the other, and are the only
-// place where text changes form. Every byte has a character, so bytes read
-// from a file come back unchanged when they are written again.
+// windows show QString. These two turn one into the other by the record's own
+// table (store/RecordText.h), and are the only place in the windows where text
+// changes form. Every byte has a character, so bytes read from a file come
+// back unchanged when they are written again.
 
 #include <QString>
 #include <string>

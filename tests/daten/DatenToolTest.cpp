@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -159,8 +161,7 @@ TEST_F(DatenToolTest, ImportAppendsReportsEveryChangedCardAndADryRunWritesNothin
     EXPECT_EQ(RecordsOf(ReadFileBytes("Neu.dat")).size(), 3u);
     WriteFileBytes("Rest.dat", FileOf({NamedRecord("Alt")}) + "xyz");
     run = RunTool({"import", "Karten.vcf", "--datei", "Rest.dat"});
-    EXPECT_TRUE(
-        Contains(run.Out, "Die 3 überzähligen Bytes nach dem letzten Datensatz wurden überschrieben."));
+    EXPECT_TRUE(Contains(run.Out, "Die 3 überzähligen Bytes nach dem letzten Datensatz wurden entfernt."));
     EXPECT_EQ(ReadFileBytes("Rest.dat").size(), 4 * kRecordSize);
 }
 
@@ -189,6 +190,7 @@ TEST_F(DatenToolTest, AFailingWriteLeavesTheFileAsItWas) {
         {"disk full on the second", [](TFaultyFileServices& f) { f.FailNth(2, ENOSPC, TFileCall::PWrite); }},
         {"short third write", [](TFaultyFileServices& f) { f.ShortenNth(3, TFileCall::PWrite); }},
         {"flush", [](TFaultyFileServices& f) { f.FailNth(1, EIO, TFileCall::FDataSync); }},
+        {"rename", [](TFaultyFileServices& f) { f.FailNth(1, EIO, TFileCall::Rename); }},
     };
     for (const auto& [what, arm] : faults) {
         for (const char* file : {"Daten.dat", "Neu.dat"}) {
@@ -202,7 +204,18 @@ TEST_F(DatenToolTest, AFailingWriteLeavesTheFileAsItWas) {
         }
         EXPECT_EQ(ReadFileBytes("Daten.dat"), before_ + "stray") << what;
         EXPECT_FALSE(FileExists("Neu.dat")) << what;
+        EXPECT_FALSE(FileExists("Daten.tmp")) << what;
+        EXPECT_FALSE(FileExists("Neu.tmp")) << what;
     }
+    // Once renamed in, the records are there; a folder that cannot be synced is told as it is.
+    TFaultyFileServices syncing;
+    syncing.FailNth(1, EIO, TFileCall::FSync);
+    const TRun synced = RunTool({"import", "Karten.csv"}, syncing);
+    EXPECT_EQ(synced.Code, 1);
+    EXPECT_TRUE(Contains(synced.Err, "Die Einträge sind an „Daten.dat“ angehängt, doch der Ordner"))
+        << synced.Err;
+    EXPECT_EQ(RecordsOf(ReadFileBytes("Daten.dat")).size(), 6u);
+    WriteFileBytes("Daten.dat", before_ + "stray");
     // A new file counts only once its name is on the disk too.
     TFaultyFileServices files;
     files.FailNth(1, EIO, TFileCall::FSync);
@@ -258,6 +271,70 @@ TEST_F(DatenToolTest, CheckReportsWhatTheProgramWouldNeverHaveWritten) {
     WriteFileBytes("Daten.dat", "");
     EXPECT_EQ(RunTool({"check"}).Out, "Datei: „Daten.dat“\nDatensätze: 0\nKeine Auffälligkeiten.\n");
 }
+
+TEST_F(DatenToolTest, OnlyAPlainFileIsImportedIntoAndADryRunTakesItAsTheImportWould) {
+    WriteFileBytes("Karte.vcf", "BEGIN:VCARD\r\nFN:Neu\r\nEND:VCARD\r\n");
+    ASSERT_EQ(::mkdir("Ordner.dat", 0700), 0);
+    ASSERT_EQ(::mkfifo("Pipe.dat", 0600), 0);
+    ASSERT_EQ(::symlink("fehlt.dat", "Verweis.dat"), 0);
+    const std::pair<const char*, const char*> table[] = {
+        {"Ordner.dat", "„Ordner.dat“ ist ein Ordner, keine Datendatei."},
+        {"Pipe.dat", "„Pipe.dat“ ist keine gewöhnliche Datei (etwa eine benannte Pipe oder ein Gerät)"},
+        {"Verweis.dat", "„Verweis.dat“ ist ein Verweis auf eine Datei, die es nicht gibt."},
+    };
+    for (const auto& [file, message] : table) {
+        for (const bool dryRun : {false, true}) {
+            std::vector<std::string> arguments = {"--datei", file, "import", "Karte.vcf"};
+            if (dryRun) arguments.push_back("--probelauf");
+            const TRun run = RunTool(arguments);
+            EXPECT_EQ(run.Code, 1) << file;
+            EXPECT_TRUE(Contains(run.Err, message)) << file << run.Err;
+            EXPECT_EQ(run.Out, "") << file;
+        }
+    }
+    EXPECT_FALSE(FileExists("fehlt.dat"));
+    TRecordStore program("Daten.dat");
+    program.OpenExisting();
+    const TRun run = RunTool({"import", "Karte.vcf", "--probelauf"});
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_TRUE(Contains(run.Err, "Der Import wäre gescheitert. „Daten.dat“ ist gerade geöffnet")) << run.Err;
+    EXPECT_EQ(ReadFileBytes("Daten.dat"), before_);
+}
+
+TEST_F(DatenToolTest, ReportLinesAndFileNamesCarryNoControlCharacters) {
+    const std::string name =
+        "Karte\x1B[2J\x9B"
+        "1m.vcf";
+    WriteFileBytes(name, "BEGIN:VCARD\r\nFN:" + std::string(60, 'L') + "\x1B]0;\xC2\x9B\r\nEND:VCARD\r\n");
+    TRun run = RunTool({"import", name, "--probelauf"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "Zeile 2: Steuerzeichen durch Leerzeichen ersetzt\n"
+              "Karte 1 „" +
+                  std::string(60, 'L') +
+                  " ]0; “: Name auf 50 Zeichen gekürzt\n"
+                  "Probelauf: 1 Eintrag würde angehängt, 1 davon geändert. Es wurde nichts geschrieben.\n");
+    run = RunTool({"import", name + "x"});
+    EXPECT_EQ(run.Err, "nodrix-daten: „Karte [2J?1m.vcfx“ lässt sich nicht öffnen.\n");
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Address space too small for the file: the allocation fails, and the tool
+// says so in German instead of aborting. (AddressSanitizer needs more address
+// space than any such limit leaves.)
+TEST_F(DatenToolTest, RunningOutOfMemoryEndsWithAMessageAndChangesNothing) {
+    std::string rows = "Name\n";
+    while (rows.size() < (48u << 20)) rows += "a\n";
+    WriteFileBytes("Viele.csv", rows);
+    const TRun run = RunProgram({"import", "Viele.csv"}, [] {
+        const rlimit limit{64u << 20, 64u << 20};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_EQ(run.Err, "nodrix-daten: Zu wenig Arbeitsspeicher; es wurde nichts geändert.\n");
+    EXPECT_EQ(ReadFileBytes("Daten.dat"), before_);
+}
+#endif
 
 // The program itself, as a second process beside this one.
 TEST_F(DatenToolTest, TheProgramAnswersWithItsExitCodes) {

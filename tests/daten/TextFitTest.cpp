@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "Charset.h"
 #include "FieldFit.h"
 #include "Import.h"
 #include "PostalLine.h"
+#include "book/MainView.h"
 
 namespace {
+
+// A card's UTF-8 texts and a record's Windows-1252 texts are not to be mixed up.
+static_assert(!std::is_convertible_v<TCardTexts, TRecordTexts>);
+static_assert(!std::is_convertible_v<TRecordTexts, TCardTexts>);
 
 TEST(Windows1252, TakesWhatItHoldsAndReplacesTheRest) {
     struct TCase {
@@ -42,17 +49,68 @@ TEST(Windows1252, EveryByteSurvivesTheWayThroughUtf8) {
     EXPECT_FALSE(back.Replaced);
 }
 
-TEST(Windows1252, NamedCharsetsAndDetection) {
-    EXPECT_EQ(Utf8FromCharset("M\xFCller", "ISO-8859-1"), "Müller");
-    EXPECT_EQ(Utf8FromCharset("\x80", "windows-1252"), "€");
-    EXPECT_EQ(Utf8FromCharset("M\xFCller", "UTF-8"), std::nullopt);
-    EXPECT_EQ(Utf8FromCharset("x", "KEIN-ZEICHENSATZ"), std::nullopt);
-    EXPECT_EQ(Utf8FromDetected("Gr\xC3\xBC\xC3\x9F"
-                               "e"),
-              "Grüße");
-    EXPECT_EQ(Utf8FromDetected("Gr\xFC\xDF"
-                               "e"),
-              "Grüße");
+TEST(Charsets, NamedSetsAndTheirSpellings) {
+    const auto text = [](std::string_view bytes, const char* charset) {
+        const std::optional<TDecodedText> decoded = DecodedFromCharset(bytes, charset);
+        return decoded ? std::optional<std::string>(decoded->Utf8) : std::nullopt;
+    };
+    EXPECT_EQ(text("M\xFCller", "ISO-8859-1"), "Müller");
+    EXPECT_EQ(text("\x80", "windows-1252"), "€");
+    EXPECT_EQ(text("\x80", "Windows1252"), "€");
+    EXPECT_EQ(text("x", "KEIN-ZEICHENSATZ"), std::nullopt);
+    // Every spelling of UTF-8 is checked the same way: a bad byte becomes "?".
+    for (const char* utf8 : {"UTF-8", "utf8", "Utf_8", "\"UTF-8\""}) {
+        const std::optional<TDecodedText> decoded = DecodedFromCharset("M\xFCller \xC3\xA4", utf8);
+        ASSERT_TRUE(decoded) << utf8;
+        EXPECT_EQ(decoded->Utf8, "M?ller ä") << utf8;
+        EXPECT_TRUE(decoded->BadSequences) << utf8;
+    }
+}
+
+TEST(Charsets, AFewBadBytesKeepATextUtf8AndOnlyNoUtf8AtAllIsWindows1252) {
+    struct TCase {
+        const char* What;
+        std::string Bytes;
+        TTextEncoding Encoding;
+        std::string Utf8;
+        bool Bad;
+        bool Controls;
+    };
+    const TCase table[] = {
+        {"plain ASCII", "Hans", TTextEncoding::Utf8, "Hans", false, false},
+        {"UTF-8",
+         "Gr\xC3\xBC\xC3\x9F"
+         "e",
+         TTextEncoding::Utf8, "Grüße", false, false},
+        {"UTF-8 with one bad byte", "M\xC3\xBCller M\xFCller \xC3\xA4", TTextEncoding::Utf8,
+         "Müller M?ller ä", true, false},
+        {"a cut-off sequence is one ?", "Stra\xE2\x82 \xC3\xA4\xC3\xB6", TTextEncoding::Utf8, "Stra? äö",
+         true, false},
+        {"Windows-1252",
+         "Gr\xFC\xDF"
+         "e \x80",
+         TTextEncoding::Windows1252, "Grüße €", false, false},
+        {"control characters",
+         "a\x01"
+         "b\x1B[2J\tc\r\nd\x7F"
+         "e\xC2\x9B",
+         TTextEncoding::Utf8, "a b [2J\tc\r\nd e ", false, true},
+        {"undefined Windows-1252 bytes are controls", "\xE4\x81", TTextEncoding::Windows1252, "ä ", false,
+         true},
+    };
+    for (const TCase& c : table) {
+        EXPECT_EQ(DetectedEncoding(c.Bytes), c.Encoding) << c.What;
+        const TDecodedText text = Decoded(c.Bytes, c.Encoding);
+        EXPECT_EQ(text.Utf8, c.Utf8) << c.What;
+        EXPECT_EQ(text.BadSequences, c.Bad) << c.What;
+        EXPECT_EQ(text.Controls, c.Controls) << c.What;
+    }
+    EXPECT_EQ(Utf8FromUtf16File(std::string_view("\xFF\xFE"
+                                                 "M\0\xFC\0",
+                                                 6)),
+              "Mü");
+    EXPECT_EQ(Utf8FromUtf16File(std::string_view("\xFE\xFF\0M\xD8\0", 6)), "M?");
+    EXPECT_EQ(Utf8FromUtf16File("Name"), std::nullopt);
 }
 
 TEST(FieldFit, CutsToTheCapacityAndSaysWhatChanged) {
@@ -123,6 +181,9 @@ TEST(Printable, ControlCharactersBecomeSpaces) {
          "2Jweg \xC2\x80\xC2\xA0",
          " 2Jweg  \xC2\xA0"},
         {"\x7F", " "},
+        {"raw \x9B"
+         "2J and \xFF",
+         "raw ?2J and ?"},
     };
     for (const auto& [text, shown] : table) EXPECT_EQ(Printable(text), shown) << text;
 }

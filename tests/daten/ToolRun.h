@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,10 +29,13 @@ inline TRun RunTool(const std::vector<std::string>& arguments,
     return {static_cast<int>(code), out.str(), err.str()};
 }
 
-// Started without a terminal, as from a script.
-inline pid_t StartProgram(const std::vector<std::string>& arguments) {
+// Started without a terminal, as from a script; inChild runs in the new
+// process before the program starts.
+inline pid_t StartProgram(const std::vector<std::string>& arguments,
+                          const std::function<void()>& inChild = {}) {
     const pid_t child = ::fork();
     if (child == 0) {
+        if (inChild) inChild();
         const int out = ::open("program.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = ::open("program.err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(out, STDOUT_FILENO);
@@ -53,7 +57,7 @@ inline int WaitForProgram(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-inline TRun RunProgram(const std::vector<std::string>& arguments) {
-    const int code = WaitForProgram(StartProgram(arguments));
+inline TRun RunProgram(const std::vector<std::string>& arguments, const std::function<void()>& inChild = {}) {
+    const int code = WaitForProgram(StartProgram(arguments, inChild));
     return {code, ReadFileBytes("program.out"), ReadFileBytes("program.err")};
 }

@@ -235,4 +235,77 @@ TEST(Processes, ACopyKilledAtAnyMomentLeavesTheFileWhole) {
     EXPECT_GT(mostDone, 10);
 }
 
+// nodrix-daten started on a large import, in a process of its own; its
+// output goes nowhere.
+pid_t StartImport(const std::string& file) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int nothing = ::open("/dev/null", O_WRONLY);
+        ::dup2(nothing, STDOUT_FILENO);
+        ::dup2(nothing, STDERR_FILENO);
+        ::execl(NODRIX_DATEN_PATH, NODRIX_DATEN_PATH, "import", file.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
+}
+
+int WaitFor(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
+}
+
+// Ctrl-C, a closed terminal, a kill and SIGKILL, each at several moments of
+// the import (reading the file, copying the old records, writing the new
+// ones, the rename): the data file afterwards holds the old records
+// unchanged, followed by either none of the new cards or all of them.
+TEST(Processes, AnImportStoppedAtAnyMomentLeavesTheOldFileOrEveryCard) {
+    TTempDirectory directory;
+    const long cards = EnvironmentNumber("NODRIX_RELY_IMPORT_CARDS", 60000);
+    std::string csv = "Name;Telefon\r\n";
+    for (long i = 0; i < cards; ++i) csv += "Karte " + std::to_string(i) + ";" + std::to_string(i) + "\r\n";
+    WriteFileBytes("Karten.csv", csv);
+    std::vector<std::string> names;
+    for (int i = 0; i < 2000; ++i) names.push_back("Alt " + std::to_string(i));
+    WriteNamedRecords(names);
+    const std::string before = ReadFileBytes("Daten.dat");
+
+    // One import to the end: how long it takes, and what it appends.
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(WaitFor(StartImport("Karten.csv")), 0);
+    const auto whole = std::chrono::steady_clock::now() - started;
+    const std::string after = ReadFileBytes("Daten.dat");
+    ASSERT_EQ(after.size(), before.size() + static_cast<std::size_t>(cards) * kRecordSize);
+
+    long none = 0;
+    long all = 0;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGKILL}) {
+        for (const double moment : {0.02, 0.25, 0.5, 0.75, 0.95}) {
+            WriteFileBytes("Daten.dat", before);
+            const pid_t import = StartImport("Karten.csv");
+            std::this_thread::sleep_for(
+                std::chrono::duration_cast<std::chrono::microseconds>(whole * moment));
+            ::kill(import, signal);
+            const int status = WaitFor(import);
+            const std::string inFile = ReadFileBytes("Daten.dat");
+            const std::string where = "signal " + std::to_string(signal) + " at " + std::to_string(moment);
+            if (inFile == before) {
+                ++none;
+                EXPECT_TRUE(WIFSIGNALED(status)) << where;
+            } else {
+                ++all;
+                ASSERT_EQ(inFile.size(), after.size()) << where << ": a part of the cards";
+                ASSERT_TRUE(inFile == after) << where << ": records changed";
+            }
+            EXPECT_TRUE(LockHolders("Daten.dat").empty()) << where;
+        }
+    }
+    // Most kills came before the end.
+    EXPECT_GT(none, all);
+    // What an interrupted import left behind does not stand in the next one's way.
+    WriteFileBytes("Daten.dat", before);
+    EXPECT_EQ(WaitFor(StartImport("Karten.csv")), 0);
+    EXPECT_EQ(ReadFileBytes("Daten.dat"), after);
+}
+
 }  // namespace

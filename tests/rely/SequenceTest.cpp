@@ -45,12 +45,10 @@ struct TOutcome {
 };
 
 void Arm(TFaultyFileServices& files, const TPlannedFault& fault) {
-    switch (fault.Kind) {
-    case TFaultKind::Eio: files.FailNth(fault.Nth, EIO, fault.Call); return;
-    case TFaultKind::NoSpace: files.FailNth(fault.Nth, ENOSPC, fault.Call); return;
-    case TFaultKind::AccessDenied: files.FailNth(fault.Nth, EACCES, fault.Call); return;
-    case TFaultKind::ShortRead:
-    case TFaultKind::ShortWrite: files.ShortenNth(fault.Nth, *fault.Call); return;
+    if (fault.Kind == TFaultKind::Short) {
+        files.ShortenNth(fault.Nth, *fault.Call);
+    } else {
+        files.FailNth(fault.Nth, fault.Error, fault.Call);
     }
 }
 
@@ -162,6 +160,158 @@ bool IsNavigation(TCommandKind kind) {
     return kind == TCommandKind::Next || kind == TCommandKind::Previous || kind == TCommandKind::Restart;
 }
 
+// What one command is expected to make of the file and the model.
+struct TPrediction {
+    TBookModel After;
+    // For each record after the command, the index of the record before it
+    // whose bytes it must still have, or -1.
+    std::vector<int32_t> Origin;
+};
+
+// What a command makes of the file: a change lands at the book's own current
+// record, also while the book is unsettled.
+TPrediction Predict(const TBookModel& model, const TCommand& command, int32_t bookCurrent, bool unsettled) {
+    TPrediction prediction{model, {}};
+    TBookModel& after = prediction.After;
+    after.Current = bookCurrent;
+    prediction.Origin = Unmoved(after.Records.size());
+    if (!unsettled) {
+        prediction.Origin = after.Apply(command);
+    } else if (command.Kind == TCommandKind::New ||
+               (command.Kind == TCommandKind::Change && after.Current >= 0) ||
+               (command.Kind == TCommandKind::Delete && after.Current >= 0 &&
+                after.Current < after.Count())) {
+        prediction.Origin = after.Apply(command);
+    }
+    return prediction;
+}
+
+// How one command went, with its fault armed.
+struct TRun {
+    std::optional<StoreError> Error;
+    bool Struck = false;  // the calls reached the fault's call
+    std::string Bytes;    // of the file afterwards
+    std::optional<std::string> Failure;
+};
+
+TRun RunWithFault(TBookSession& session, TFaultyFileServices& files, const TCommand& command) {
+    TRun run;
+    files.ClearFaults();
+    const std::size_t firstCall = files.Calls().size();
+    if (command.Fault) Arm(files, *command.Fault);
+    try {
+        session.Run(command);
+    } catch (const StoreError& e) {
+        run.Error = e;
+    } catch (const std::exception& e) {
+        run.Failure = std::string("an error that is not a store error: ") + e.what();
+        return run;
+    }
+    run.Struck = command.Fault && Struck(files.Calls(), firstCall, *command.Fault);
+    files.ClearFaults();
+    run.Bytes = ReadFileBytes("Daten.dat");
+    return run;
+}
+
+// One command of a sequence: the state before it, what it should do, what it did.
+struct TStep {
+    const TCommand& Command;
+    std::string Before;  // the file's bytes
+    TBookModel ModelBefore;
+    TPrediction Prediction;
+    TRun Run;
+};
+
+// Whether the error is one the command may raise and the file what it may leave.
+std::optional<std::string> JudgeFile(const TStep& step, bool unsettled) {
+    const TRun& run = step.Run;
+    const TBookModel& after = step.Prediction.After;
+    if (run.Error && run.Error->what() != StoreError::MessageFor(run.Error->Code())) {
+        return std::string("the message \"") + run.Error->what() + "\" is not the German one";
+    }
+    if (run.Error && !run.Struck && !unsettled)
+        return std::string("\"") + run.Error->what() + "\" without a fault";
+    if (!run.Error && !Writes(step.Command) && run.Bytes != step.Before) {
+        return "the file changed, though the command writes nothing";
+    }
+    if (!run.Error) {
+        if (auto wrong = FileDisagreement(run.Bytes, after.Records, step.Prediction.Origin, step.Before,
+                                          after.StrayBytes)) {
+            return "the file is not as the command leaves it: " + *wrong;
+        }
+        return std::nullopt;
+    }
+    // A failed command leaves the file as it was or as it would be, whole;
+    // stray bytes behind the last record are no record.
+    const std::vector<TRecordTexts>& recordsBefore = step.ModelBefore.Records;
+    const auto asBefore =
+        FileDisagreement(run.Bytes, recordsBefore, Unmoved(recordsBefore.size()), step.Before, std::nullopt);
+    const auto asAfter =
+        FileDisagreement(run.Bytes, after.Records, step.Prediction.Origin, step.Before, std::nullopt);
+    if (asBefore && asAfter) {
+        return "the file is neither as before (" + *asBefore + ") nor as after (" + *asAfter + ")";
+    }
+    return std::nullopt;
+}
+
+// Brings the model in line with what the command did: the prediction after a
+// success, otherwise the file as it is, unsettled until a navigation mends
+// the window and the book, whose state the model then takes up.
+std::optional<std::string> ResyncModel(const TStep& step, TBookSession& session, TBookModel& model,
+                                       bool& unsettled) {
+    const TCommand& command = step.Command;
+    const TRun& run = step.Run;
+    if (command.Kind == TCommandKind::SearchStep) model.SearchOpen = true;
+    if (command.Kind == TCommandKind::EndSearch || command.Kind == TCommandKind::Restart)
+        model.SearchOpen = false;
+    const TBookModel& after = step.Prediction.After;
+    if (!run.Error && !unsettled) {
+        model = after;
+        const bool entry = command.Kind == TCommandKind::New || command.Kind == TCommandKind::Change;
+        if (entry && session.Prefilled() != step.ModelBefore.Prefill(command.Kind)) {
+            return "the entry dialog was filled with" + Describe(*session.Prefilled());
+        }
+        return StateDisagreement(model, session);
+    }
+    const bool matchesAfter =
+        !FileDisagreement(run.Bytes, after.Records, step.Prediction.Origin, step.Before, std::nullopt);
+    const std::vector<TRecordTexts> records = matchesAfter ? after.Records : model.Records;
+    const bool searchOpen = model.SearchOpen;
+    model = ModelOfFile(run.Bytes);
+    model.Records = records;
+    model.SearchOpen = searchOpen;
+    unsettled = true;
+    if (run.Error || !IsNavigation(command.Kind)) return std::nullopt;
+    if (auto wrong = NavigationDisagreement(model, session))
+        return "a navigation did not mend the state: " + *wrong;
+    // Settled again: the model takes up the book's state.
+    model.Current = session.Book().CurrentIndex();
+    model.Shown = session.View().Shown;
+    model.SearchText = session.Book().SearchText();
+    model.NothingFoundCount = session.View().NothingFoundCount;
+    const TWindowState shown = WindowOf(session.View(), false);
+    const TWindowState byRules = model.Window();
+    unsettled = shown.Previous != byRules.Previous || shown.Next != byRules.Next ||
+                shown.RecordCommands != byRules.RecordCommands;
+    return std::nullopt;
+}
+
+// After an unsettled end, a start without faults must agree with the model.
+std::optional<std::string> RestartAgrees(TBookSession& session, TFaultyFileServices& files,
+                                         TBookModel& model) {
+    files.ClearFaults();
+    std::optional<std::string> failure;
+    try {
+        session.Restart();
+        model.Restart();
+        failure = StateDisagreement(model, session);
+    } catch (const StoreError& e) {
+        failure = std::string("a start without faults failed: ") + e.what();
+    }
+    if (failure) *failure = "at the end, " + *failure;
+    return failure;
+}
+
 // Runs one sequence from a fresh folder holding `initialFile`, checking
 // after every command; stops at the first disagreement.
 TOutcome RunSequence(const std::string& initialFile, const TCommandSource& source) {
@@ -181,106 +331,18 @@ TOutcome RunSequence(const std::string& initialFile, const TCommandSource& sourc
         const std::optional<TCommand> next = source(model, window);
         if (!next) break;
         const TCommand& command = outcome.Executed.emplace_back(*next);
-        auto fail = [&](const std::string& what) {
-            outcome.Failure = "after " + Describe(command) + ": " + what;
-        };
-        const std::string before = ReadFileBytes("Daten.dat");
-        const TBookModel modelBefore = model;
-        // What the command makes of the file: a change lands at the book's
-        // own current record, also while it is unsettled.
-        TBookModel after = model;
-        after.Current = session.Book().CurrentIndex();
-        std::vector<int32_t> origin = Unmoved(after.Records.size());
-        if (!unsettled) {
-            origin = after.Apply(command);
-        } else if (command.Kind == TCommandKind::New ||
-                   (command.Kind == TCommandKind::Change && after.Current >= 0) ||
-                   (command.Kind == TCommandKind::Delete && after.Current >= 0 &&
-                    after.Current < after.Count())) {
-            origin = after.Apply(command);
-        }
-        files.ClearFaults();
-        const std::size_t firstCall = files.Calls().size();
-        if (command.Fault) Arm(files, *command.Fault);
-        std::optional<StoreError> error;
-        try {
-            session.Run(command);
-        } catch (const StoreError& e) {
-            error = e;
-        } catch (const std::exception& e) {
-            fail(std::string("an error that is not a store error: ") + e.what());
-            break;
-        }
-        const bool struck = command.Fault && Struck(files.Calls(), firstCall, *command.Fault);
-        files.ClearFaults();
-        const std::string bytes = ReadFileBytes("Daten.dat");
-        if (error && error->what() != StoreError::MessageFor(error->Code())) {
-            fail(std::string("the message \"") + error->what() + "\" is not the German one");
-        } else if (error && !struck && !unsettled) {
-            fail(std::string("\"") + error->what() + "\" without a fault");
-        } else if (!error && !Writes(command) && bytes != before) {
-            fail("the file changed, though the command writes nothing");
-        } else if (!error) {
-            if (auto wrong = FileDisagreement(bytes, after.Records, origin, before, after.StrayBytes)) {
-                fail("the file is not as the command leaves it: " + *wrong);
-            }
-        } else {
-            // A failed command leaves the file as it was or as it would be,
-            // whole; stray bytes behind the last record are no record.
-            const auto asBefore =
-                FileDisagreement(bytes, model.Records, Unmoved(model.Records.size()), before, std::nullopt);
-            const auto asAfter = FileDisagreement(bytes, after.Records, origin, before, std::nullopt);
-            if (asBefore && asAfter) {
-                fail("the file is neither as before (" + *asBefore + ") nor as after (" + *asAfter + ")");
-            }
-        }
-        if (outcome.Failure) break;
-        if (command.Kind == TCommandKind::SearchStep) model.SearchOpen = true;
-        if (command.Kind == TCommandKind::EndSearch || command.Kind == TCommandKind::Restart)
-            model.SearchOpen = false;
-        if (!error && !unsettled) {
-            model = after;
-            const bool entry = command.Kind == TCommandKind::New || command.Kind == TCommandKind::Change;
-            if (entry && session.Prefilled() != modelBefore.Prefill(command.Kind)) {
-                fail("the entry dialog was filled with" + Describe(*session.Prefilled()));
-            } else if (auto wrong = StateDisagreement(model, session)) {
-                fail(*wrong);
-            }
-            continue;
-        }
-        const bool matchesAfter = !FileDisagreement(bytes, after.Records, origin, before, std::nullopt);
-        const std::vector<TRecordTexts> records = matchesAfter ? after.Records : model.Records;
-        const bool searchOpen = model.SearchOpen;
-        model = ModelOfFile(bytes);
-        model.Records = records;
-        model.SearchOpen = searchOpen;
-        unsettled = true;
-        if (error || !IsNavigation(command.Kind)) continue;
-        if (auto wrong = NavigationDisagreement(model, session)) {
-            fail("a navigation did not mend the state: " + *wrong);
-            break;
-        }
-        // Settled again: the model takes up the book's state.
-        model.Current = session.Book().CurrentIndex();
-        model.Shown = session.View().Shown;
-        model.SearchText = session.Book().SearchText();
-        model.NothingFoundCount = session.View().NothingFoundCount;
-        const TWindowState shown = WindowOf(session.View(), false);
-        const TWindowState byRules = model.Window();
-        unsettled = shown.Previous != byRules.Previous || shown.Next != byRules.Next ||
-                    shown.RecordCommands != byRules.RecordCommands;
+        TStep step{command,
+                   ReadFileBytes("Daten.dat"),
+                   model,
+                   Predict(model, command, session.Book().CurrentIndex(), unsettled),
+                   {}};
+        step.Run = RunWithFault(session, files, command);
+        std::optional<std::string> failure = step.Run.Failure;
+        if (!failure) failure = JudgeFile(step, unsettled);
+        if (!failure) failure = ResyncModel(step, session, model, unsettled);
+        if (failure) outcome.Failure = "after " + Describe(command) + ": " + *failure;
     }
-    if (!outcome.Failure && unsettled) {
-        files.ClearFaults();
-        try {
-            session.Restart();
-            model.Restart();
-            outcome.Failure = StateDisagreement(model, session);
-        } catch (const StoreError& e) {
-            outcome.Failure = std::string("a start without faults failed: ") + e.what();
-        }
-        if (outcome.Failure) *outcome.Failure = "at the end, " + *outcome.Failure;
-    }
+    if (!outcome.Failure && unsettled) outcome.Failure = RestartAgrees(session, files, model);
     return outcome;
 }
 

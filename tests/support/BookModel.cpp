@@ -1,7 +1,9 @@
 #include "BookModel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 
 #include "book/AddressBook.h"
@@ -38,15 +40,9 @@ const char* NameOf(TCommandKind kind) {
     return "?";
 }
 
-const char* NameOf(TFaultKind kind) {
-    switch (kind) {
-    case TFaultKind::Eio: return "EIO";
-    case TFaultKind::NoSpace: return "ENOSPC";
-    case TFaultKind::AccessDenied: return "EACCES";
-    case TFaultKind::ShortRead: return "short read";
-    case TFaultKind::ShortWrite: return "short write";
-    }
-    return "?";
+std::string NameOf(const TPlannedFault& fault) {
+    if (fault.Kind == TFaultKind::Short) return std::string("short ") + NameOf(*fault.Call);
+    return ::strerrorname_np(fault.Error);
 }
 
 // Printable, with every byte outside ASCII as \xHH.
@@ -85,9 +81,8 @@ std::string Describe(const TCommand& command) {
     case TCommandKind::Restart: break;
     }
     if (command.Fault) {
-        line += std::string(" [fault: ") + NameOf(command.Fault->Kind) + " at call " +
-                std::to_string(command.Fault->Nth) + " of " +
-                (command.Fault->Call ? NameOf(*command.Fault->Call) : "any kind") + "]";
+        line += " [fault: " + NameOf(*command.Fault) + " at call " + std::to_string(command.Fault->Nth) +
+                " of " + (command.Fault->Call ? NameOf(*command.Fault->Call) : "any kind") + "]";
     }
     return line;
 }
@@ -326,24 +321,29 @@ TCommand TCommandGenerator::Next(const TBookModel& model, const TWindowState& wi
 
 std::optional<TPlannedFault> TCommandGenerator::MaybeFault(int percent, int32_t recordCount) {
     if (Below(100) >= percent) return std::nullopt;
-    const TFaultKind kinds[] = {TFaultKind::Eio, TFaultKind::NoSpace, TFaultKind::AccessDenied,
-                                TFaultKind::ShortRead, TFaultKind::ShortWrite};
-    const TFaultKind kind = kinds[Below(5)];
-    switch (kind) {
-    case TFaultKind::ShortRead: return TPlannedFault{kind, 1 + Below(4), TFileCall::PRead};
-    case TFaultKind::ShortWrite: return TPlannedFault{kind, 1 + Below(2), TFileCall::PWrite};
-    case TFaultKind::Eio:
-    case TFaultKind::NoSpace:
-    case TFaultKind::AccessDenied: break;
+    const TPlannedFault kinds[] = {{TFaultKind::Error, 0, std::nullopt, EIO},
+                                   {TFaultKind::Error, 0, std::nullopt, ENOSPC},
+                                   {TFaultKind::Error, 0, std::nullopt, EACCES},
+                                   {TFaultKind::Short, 0, TFileCall::PRead, 0},
+                                   {TFaultKind::Short, 0, TFileCall::PWrite, 0}};
+    TPlannedFault fault = kinds[Below(5)];
+    if (fault.Kind == TFaultKind::Short) {
+        fault.Nth = 1 + Below(fault.Call == TFileCall::PRead ? 4 : 2);
+        return fault;
     }
     // A deletion makes three calls a record and some twenty more: any of them.
-    if (Below(2) == 0) return TPlannedFault{kind, 1 + Below(20 + 3 * recordCount), std::nullopt};
+    if (Below(2) == 0) {
+        fault.Nth = 1 + Below(20 + 3 * recordCount);
+        return fault;
+    }
     const TFileCall calls[] = {TFileCall::Open,          TFileCall::PRead,     TFileCall::PWrite,
                                TFileCall::FStat,         TFileCall::Stat,      TFileCall::LStat,
                                TFileCall::Flock,         TFileCall::FDataSync, TFileCall::FSync,
                                TFileCall::Rename,        TFileCall::Unlink,    TFileCall::Close,
                                TFileCall::ListDirectory, TFileCall::FTruncate, TFileCall::FChmod};
-    return TPlannedFault{kind, 1 + Below(3), calls[Below(static_cast<int>(std::size(calls)))]};
+    fault.Nth = 1 + Below(3);
+    fault.Call = calls[Below(static_cast<int>(std::size(calls)))];
+    return fault;
 }
 
 std::string TCommandGenerator::InitialFile() {

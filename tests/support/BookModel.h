@@ -18,11 +18,11 @@ enum class TCommandKind { Next, Previous, New, Change, Delete, SearchStep, EndSe
 
 // A fault for the file services to strike during one command: the n-th call
 // (of one kind, or of any) fails with an errno or moves only half the bytes.
-enum class TFaultKind { Eio, NoSpace, AccessDenied, ShortRead, ShortWrite };
 struct TPlannedFault {
-    TFaultKind Kind;
+    TFaultKind Kind;  // Error or Short
     long Nth;
     std::optional<TFileCall> Call;  // none: the n-th call of any kind
+    int Error;                      // for Error
 };
 
 struct TCommand {

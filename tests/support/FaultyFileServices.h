@@ -30,6 +30,10 @@ enum class TFileCall {
 };
 const char* NameOf(TFileCall call);
 
+// How a chosen call goes wrong: it fails with an errno, moves half the bytes
+// it was asked to, ends the process, or another process acts just before it.
+enum class TFaultKind { Error, Short, Exit, Action };
+
 class TFaultyFileServices final : public TFileServices {
 public:
     static constexpr int kCrashExitCode = 77;
@@ -65,7 +69,6 @@ public:
     int ListDirectory(const std::string& directory, std::vector<std::string>& names) override;
 
 private:
-    enum class TFaultKind { Error, Short, Exit, Action };
     struct TFault {
         TFaultKind Kind;
         std::optional<TFileCall> Call;

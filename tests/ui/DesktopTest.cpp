@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "ui/Desktop.h"
+#include "ui/Pictures.h"
 
 namespace {
 
@@ -59,6 +60,37 @@ private slots:
         memoField.selectAll();
         QCOMPARE(MenuTexts(memo ? memoField.createStandardContextMenu() : field.createStandardContextMenu()),
                  texts);
+    }
+
+    // The icon files of the desktop's icon theme: each size is one of the two
+    // drawings with every pixel a square of whole pixels, so none is blurred.
+    void iconSizesAreTheDrawingsEnlarged_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<int>("drawing");
+        for (const int size : {16, 48}) QTest::addRow("%d from the small drawing", size) << size << 16;
+        for (const int size : {32, 64, 128, 256})
+            QTest::addRow("%d from the window's icon", size) << size << 32;
+    }
+
+    void iconSizesAreTheDrawingsEnlarged() {
+        QFETCH(int, size);
+        QFETCH(int, drawing);
+        const QImage picture = ProgramIconPicture(size);
+        const QImage original = ProgramIconPicture(drawing);
+        QCOMPARE(picture.size(), QSize(size, size));
+        const int factor = size / drawing;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                if (picture.pixel(x, y) != original.pixel(x / factor, y / factor)) {
+                    QFAIL(qPrintable(QStringLiteral("pixel %1, %2 is no whole square").arg(x).arg(y)));
+                }
+            }
+        }
+        QCOMPARE(qAlpha(picture.pixel(0, size - 1)), 0);
+    }
+
+    void theLargeDrawingIsTheWindowsIcon() {
+        QCOMPARE(ProgramIconPicture(32), ProgramIcon().toImage().convertToFormat(QImage::Format_ARGB32));
     }
 };
 

@@ -4,11 +4,26 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "store/AddressRecord.h"
 
-using TCardTexts = std::array<std::string, 5>;
+// A type of its own, not the book's TRecordTexts (the same five texts, but in
+// Windows-1252): passing one for the other does not compile.
+struct TCardTexts {
+    std::array<std::string, 5> Utf8;
+
+    std::string& operator[](std::size_t index) { return Utf8[index]; }
+    const std::string& operator[](std::size_t index) const { return Utf8[index]; }
+    static constexpr std::size_t size() { return 5; }
+    auto begin() const { return Utf8.begin(); }
+    auto end() const { return Utf8.end(); }
+    bool operator==(const TCardTexts& other) const { return Utf8 == other.Utf8; }
+    bool operator!=(const TCardTexts& other) const { return Utf8 != other.Utf8; }
+};
+// Takes each card as a reader finishes it, so that no reader has to keep them all.
+using TCardRead = std::function<void(TCardTexts&& card)>;
 
 constexpr std::size_t IndexOf(TRecordField field) {
     switch (field) {

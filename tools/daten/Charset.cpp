@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <functional>
 
+#include "store/RecordText.h"
+
 namespace {
 
 // How a conversion goes on at a sequence iconv cannot take: appends its
@@ -52,8 +54,6 @@ private:
     iconv_t handle_;
 };
 
-constexpr unsigned char kUndefinedIn1252[] = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
-
 // The code point of the UTF-8 sequence at the start and its length; length
 // 0 when the bytes there are no valid sequence.
 std::pair<unsigned, std::size_t> DecodeUtf8(std::string_view bytes) {
@@ -83,12 +83,30 @@ std::pair<unsigned, std::size_t> DecodeUtf8(std::string_view bytes) {
     return {code, length};
 }
 
-}  // namespace
+// The tag characters only qualify the one before them (a flag's emoji, say)
+// and are never seen on their own: they vanish with it, as iconv drops them.
+bool IsTagCharacter(unsigned code) { return code >= 0xE0000 && code <= 0xE007F; }
 
-bool IsUndefinedIn1252(unsigned code) {
-    return std::find(std::begin(kUndefinedIn1252), std::end(kUndefinedIn1252), code) !=
-           std::end(kUndefinedIn1252);
+void AppendUtf8(char32_t code, std::string& out) {
+    const auto put = [&out](unsigned value) { out.push_back(static_cast<char>(value)); };
+    if (code < 0x80) {
+        put(code);
+    } else if (code < 0x800) {
+        put(0xC0 | (code >> 6));
+        put(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        put(0xE0 | (code >> 12));
+        put(0x80 | ((code >> 6) & 0x3F));
+        put(0x80 | (code & 0x3F));
+    } else {
+        put(0xF0 | (code >> 18));
+        put(0x80 | ((code >> 12) & 0x3F));
+        put(0x80 | ((code >> 6) & 0x3F));
+        put(0x80 | (code & 0x3F));
+    }
 }
+
+}  // namespace
 
 std::string_view WithoutByteOrderMark(std::string_view bytes) {
     if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) bytes.remove_prefix(kByteOrderMark.size());
@@ -97,36 +115,32 @@ std::string_view WithoutByteOrderMark(std::string_view bytes) {
 
 std::string UpperAscii(std::string_view text) {
     std::string out(text);
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    }
+    for (char& c : out) c = UpperAsciiLetter(c);
     return out;
 }
 
 std::string Utf8FromWindows1252(std::string_view bytes) {
-    TIconv iconv("UTF-8", "WINDOWS-1252");
-    const auto undefined = [](std::string_view rest, std::string& out) -> std::size_t {
-        out += static_cast<char>(0xC2);
-        out += rest[0];
-        return 1;
-    };
-    return iconv.Convert(bytes, undefined).value_or(std::string());
+    std::string utf8;
+    utf8.reserve(bytes.size());
+    for (char byte : bytes) AppendUtf8(CharacterOf(static_cast<unsigned char>(byte)), utf8);
+    return utf8;
 }
 
 TWindows1252Text Windows1252FromUtf8(std::string_view utf8) {
     TWindows1252Text text;
-    TIconv iconv("WINDOWS-1252", "UTF-8");
-    const auto unmappable = [&text](std::string_view rest, std::string& out) -> std::size_t {
-        const auto [code, length] = DecodeUtf8(rest);
-        if (length > 0 && IsUndefinedIn1252(code)) {
-            out += static_cast<char>(code);
-        } else {
-            out += '?';
-            text.Replaced = true;
+    text.Bytes.reserve(utf8.size());
+    while (!utf8.empty()) {
+        const auto [code, length] = DecodeUtf8(utf8);
+        if (IsTagCharacter(code) && length > 0) {
+            utf8.remove_prefix(length);
+            continue;
         }
-        return std::max<std::size_t>(length, 1);
-    };
-    text.Bytes = iconv.Convert(utf8, unmappable).value_or(std::string());
+        const std::optional<unsigned char> byte = length > 0 ? ByteOf(code) : std::nullopt;
+        text.Bytes.push_back(static_cast<char>(byte.value_or(kNoSuchCharacter)));
+        if (!byte) text.Replaced = true;
+        // Each byte of a broken sequence becomes a mark of its own.
+        utf8.remove_prefix(std::max<std::size_t>(length, 1));
+    }
     return text;
 }
 
@@ -139,15 +153,112 @@ bool IsUtf8(std::string_view bytes) {
     return true;
 }
 
-std::optional<std::string> Utf8FromCharset(std::string_view bytes, const std::string& charset) {
-    const std::string name = UpperAscii(charset);
-    if (name == "WINDOWS-1252" || name == "CP1252") return Utf8FromWindows1252(bytes);
-    if (name == "UTF-8") return IsUtf8(bytes) ? std::optional<std::string>(bytes) : std::nullopt;
-    TIconv iconv("UTF-8", charset);
-    if (!iconv.IsOpen()) return std::nullopt;
-    return iconv.Convert(bytes, nullptr);
+namespace {
+
+bool IsControl(unsigned code) {
+    return (code < 0x20 && code != '\t' && code != '\r' && code != '\n') || (code >= 0x7F && code <= 0x9F);
 }
 
-std::string Utf8FromDetected(std::string_view bytes) {
-    return IsUtf8(bytes) ? std::string(bytes) : Utf8FromWindows1252(bytes);
+// Length of the sequence at the start, at least 1: a bad lead byte takes the
+// continuation bytes after it along, so that one broken character is one "?".
+std::size_t BadSequenceLength(std::string_view bytes) {
+    std::size_t length = 1;
+    while (length < bytes.size() && length < 4 &&
+           (static_cast<unsigned char>(bytes[length]) & 0xC0) == 0x80) {
+        ++length;
+    }
+    return length;
+}
+
+TDecodedText CleanedUtf8(std::string_view bytes) {
+    TDecodedText text;
+    text.Utf8.reserve(bytes.size());
+    while (!bytes.empty()) {
+        const auto [code, length] = DecodeUtf8(bytes);
+        if (length == 0) {
+            text.Utf8 += '?';
+            text.BadSequences = true;
+            bytes.remove_prefix(BadSequenceLength(bytes));
+            continue;
+        }
+        if (IsControl(code)) {
+            text.Utf8 += ' ';
+            text.Controls = true;
+        } else {
+            text.Utf8.append(bytes.substr(0, length));
+        }
+        bytes.remove_prefix(length);
+    }
+    return text;
+}
+
+std::string NormalisedCharsetName(std::string_view charset) {
+    std::string name;
+    for (char c : UpperAscii(charset)) {
+        if (c != '-' && c != '_' && c != ' ' && c != '"') name += c;
+    }
+    return name;
+}
+
+}  // namespace
+
+TTextEncoding DetectedEncoding(std::string_view bytes) {
+    std::size_t good = 0;
+    std::size_t bad = 0;
+    while (!bytes.empty()) {
+        const std::size_t length = DecodeUtf8(bytes).second;
+        if (length == 0) {
+            ++bad;
+            bytes.remove_prefix(BadSequenceLength(bytes));
+            continue;
+        }
+        good += length > 1;
+        bytes.remove_prefix(length);
+    }
+    return bad == 0 || good >= bad ? TTextEncoding::Utf8 : TTextEncoding::Windows1252;
+}
+
+const char* NameOf(TTextEncoding encoding) {
+    switch (encoding) {
+    case TTextEncoding::Utf8: return "UTF-8";
+    case TTextEncoding::Windows1252: return "Windows-1252";
+    }
+    return "";
+}
+
+TDecodedText Decoded(std::string_view bytes, TTextEncoding encoding) {
+    switch (encoding) {
+    case TTextEncoding::Utf8: return CleanedUtf8(bytes);
+    case TTextEncoding::Windows1252: return CleanedUtf8(Utf8FromWindows1252(bytes));
+    }
+    return {};
+}
+
+std::optional<TTextEncoding> EncodingNamed(std::string_view charset) {
+    const std::string name = NormalisedCharsetName(charset);
+    if (name == "UTF8") return TTextEncoding::Utf8;
+    if (name == "WINDOWS1252" || name == "CP1252" || name == "WIN1252") return TTextEncoding::Windows1252;
+    return std::nullopt;
+}
+
+std::optional<TDecodedText> DecodedFromCharset(std::string_view bytes, const std::string& charset) {
+    if (const std::optional<TTextEncoding> encoding = EncodingNamed(charset))
+        return Decoded(bytes, *encoding);
+    TIconv iconv("UTF-8", charset);
+    const std::optional<std::string> utf8 = iconv.Convert(bytes, nullptr);
+    if (!utf8) return std::nullopt;
+    return CleanedUtf8(*utf8);
+}
+
+std::optional<std::string> Utf8FromUtf16File(std::string_view bytes) {
+    const char* from = nullptr;
+    if (bytes.substr(0, 2) == "\xFF\xFE") from = "UTF-16LE";
+    if (bytes.substr(0, 2) == "\xFE\xFF") from = "UTF-16BE";
+    if (from == nullptr) return std::nullopt;
+    TIconv iconv("UTF-8", from);
+    const auto broken = [](std::string_view rest, std::string& out) -> std::size_t {
+        out += '?';
+        return std::min<std::size_t>(rest.size(), 2);
+    };
+    return iconv.Convert(bytes.substr(2), broken);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Conversions between the data file's Windows-1252 and the character sets of
-// the exchange formats, done by the C library's iconv. The five byte values
-// that Windows-1252 leaves undefined travel as the control characters of the
-// same number, as Windows itself maps them, so that no byte of a record is lost.
+// the exchange formats. The record's side goes by the record's own table
+// (store/RecordText.h), in which the five byte values that Windows-1252 leaves
+// undefined travel as the control characters of the same number, so that no
+// byte of a record is lost; the other character sets an import can name are
+// done by the C library's iconv.
 
 #include <optional>
 #include <string>
@@ -19,15 +21,35 @@ TWindows1252Text Windows1252FromUtf8(std::string_view utf8);
 
 bool IsUtf8(std::string_view bytes);
 
-// Text in the named character set as UTF-8; nothing when the set is unknown
-// or the bytes are not valid in it.
-std::optional<std::string> Utf8FromCharset(std::string_view bytes, const std::string& charset);
+enum class TTextEncoding { Utf8, Windows1252 };
 
-// Taken as UTF-8 when it is valid UTF-8, otherwise as Windows-1252.
-std::string Utf8FromDetected(std::string_view bytes);
+// UTF-8 unless the bytes hold no UTF-8 at all: a text with a few bad
+// sequences among its good ones stays UTF-8, as one wrong byte must not turn
+// every "ü" of a file into "Ã¼". Only where bad sequences outnumber the good
+// ones is it taken as Windows-1252.
+TTextEncoding DetectedEncoding(std::string_view bytes);
+const char* NameOf(TTextEncoding encoding);
 
-// One of the five byte values that Windows-1252 leaves undefined.
-bool IsUndefinedIn1252(unsigned code);
+struct TDecodedText {
+    std::string Utf8;
+    bool BadSequences = false;  // bytes that were no UTF-8 became "?"
+    bool Controls = false;      // control characters other than TAB, CR and LF became spaces
+};
+// The text as UTF-8 without control characters (TAB, CR and LF stay), which
+// no field holds and a terminal would act on.
+TDecodedText Decoded(std::string_view bytes, TTextEncoding encoding);
+
+// The name of a character set as a vCard may spell it ("utf8", "UTF-8",
+// "Windows1252"), as one of ours; nothing for every other set.
+std::optional<TTextEncoding> EncodingNamed(std::string_view charset);
+
+// Text in the named character set as UTF-8, as Decoded leaves it; nothing
+// when the set is unknown or the bytes are not valid in it.
+std::optional<TDecodedText> DecodedFromCharset(std::string_view bytes, const std::string& charset);
+
+// A file that starts with a UTF-16 byte-order mark, as UTF-8 (what is no
+// UTF-16 becomes "?"); nothing for every other file.
+std::optional<std::string> Utf8FromUtf16File(std::string_view bytes);
 
 inline constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 // The bytes without a UTF-8 byte-order mark in front.

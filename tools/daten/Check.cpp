@@ -2,8 +2,8 @@
 
 #include <iomanip>
 
-#include "Charset.h"
 #include "Csv.h"
+#include "store/RecordText.h"
 
 namespace {
 
@@ -48,9 +48,13 @@ TCheckResult CheckRecords(TRecordStore& store) {
     for (int32_t i = 0; i < result.RecordCount; ++i) {
         TAddressRecord record{};
         store.ReadNext(record);
-        for (TRecordField field : kRecordFields) CheckField(record, i + 1, field, result.Findings);
+        CheckRecord(record, i + 1, result.Findings);
     }
     return result;
+}
+
+void CheckRecord(const TAddressRecord& record, int32_t number, std::vector<TCheckFinding>& findings) {
+    for (TRecordField field : kRecordFields) CheckField(record, number, field, findings);
 }
 
 void WriteCheckResult(std::ostream& out, const TCheckResult& result) {

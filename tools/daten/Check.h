@@ -33,5 +33,7 @@ struct TCheckResult {
 
 // The store must be open.
 TCheckResult CheckRecords(TRecordStore& store);
+// The findings of one record, numbered as CheckRecords numbers it.
+void CheckRecord(const TAddressRecord& record, int32_t number, std::vector<TCheckFinding>& findings);
 
 void WriteCheckResult(std::ostream& out, const TCheckResult& result);

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <map>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -16,12 +19,14 @@
 #include "DataError.h"
 #include "Import.h"
 #include "VCard.h"
-#include "store/RecordAppend.h"
 #include "store/RecordStore.h"
+#include "store/RecordSwap.h"
 
 namespace {
 
 constexpr const char* kDefaultFile = "Daten.dat";
+// As many records as the byte offsets of a data file reach.
+constexpr std::size_t kMostRecords = std::numeric_limits<int32_t>::max() / kRecordSize;
 // Exchange files are small; a larger one is no address list.
 constexpr std::size_t kLargestImport = 64u << 20;
 
@@ -283,6 +288,31 @@ std::string ReadImportFile(const std::string& name) {
     return bytes;
 }
 
+// Only a plain file, or a link to one, can take records; anything else
+// under the name is told as what it is rather than as a failed open.
+void RequirePlainFileOrNone(TFileServices& files, const std::string& name) {
+    const std::string found = ResolveFileName(files, name);
+    struct stat entry {};
+    // Whatever else keeps the system from telling, opening the file will tell.
+    if (files.LStat(found, entry) != 0) return;
+    struct stat target {};
+    if (files.Stat(found, target) != 0) {
+        if (errno != ENOENT) return;
+        throw DataError(Quoted(name) +
+                        " ist ein Verweis auf eine Datei, die es nicht gibt. Der Import legt dort keine "
+                        "neue an; bitte den Verweis prüfen oder entfernen.");
+    }
+    if (S_ISDIR(target.st_mode)) {
+        throw DataError(Quoted(name) +
+                        " ist ein Ordner, keine Datendatei. Der Import schreibt nur in eine Datei.");
+    }
+    if (!S_ISREG(target.st_mode)) {
+        throw DataError(Quoted(name) +
+                        " ist keine gewöhnliche Datei (etwa eine benannte Pipe oder ein Gerät), keine "
+                        "Datendatei. Der Import schreibt nur in eine Datei.");
+    }
+}
+
 // Opens the data file with its lock; one that is not there yet is created.
 // Answers whether it was created.
 bool OpenForAppending(TRecordStore& store) {
@@ -307,36 +337,78 @@ void Discard(TRecordStore& store, TFileServices& files) {
     }
 }
 
-void Append(TRecordStore& store, const TImportPlan& plan, std::ostream& out, TFileServices& files) {
+// Whether a swap that raised had renamed its new file in already, so that
+// the records are in the file the name leads to.
+bool SwappedIn(TRecordStore& store, int32_t count) {
+    try {
+        return store.IsOpen() && store.IsStillNamed() && store.RecordCount() == count;
+    } catch (const StoreError&) {
+        return false;
+    }
+}
+
+void RequireRoom(const TRecordStore& store, int32_t old, std::size_t added) {
+    if (added <= kMostRecords - static_cast<std::size_t>(old)) return;
+    throw DataError(Quoted(store.FileName()) + " hat nur noch Platz für " +
+                    Entries(kMostRecords - static_cast<std::size_t>(old)) + "; es wurde nichts angehängt.");
+}
+
+// The file is written anew, its records and then the new ones, and renamed
+// over the old one: a signal, a kill or a crash at any moment leaves the old
+// file or the old file with every new card, never a part of them. A file
+// not there yet is first created empty, so that its name is ours through
+// the swap; a failure removes it again.
+void Append(TRecordStore& store, const std::vector<TAddressRecord>& records, std::ostream& out,
+            TFileServices& files) {
     bool created = false;
     off_t stray = 0;
     int32_t count = 0;
     try {
         created = OpenForAppending(store);
         stray = store.ByteSize() % static_cast<off_t>(kRecordSize);
-        count = store.RecordCount() + static_cast<int32_t>(plan.Records.size());
-        AppendAllOrNothing(store, plan.Records);
-        if (created) SyncDirectoryOf(files, store.OpenedName());
+        const int32_t old = store.RecordCount();
+        RequireRoom(store, old, records.size());
+        count = old + static_cast<int32_t>(records.size());
+        SwapInNewFile(store, {{{0, old}}, records});
     } catch (const RollbackError& error) {
         throw DataError("Der Import ist gescheitert (" + std::string(error.what()) + "), und " +
-                        Quoted(store.FileName()) +
-                        " ließ sich nicht wiederherstellen: " + StoreError::MessageFor(error.UndoCode()) +
-                        ". Sie kann einen Teil der neuen Einträge enthalten; bitte mit „check“ prüfen.");
+                        Quoted(store.FileName()) + " ließ sich nicht wiederherstellen: " +
+                        StoreError::MessageFor(error.UndoCode()) + ". Bitte mit „check“ prüfen.");
     } catch (const StoreError& error) {
-        if (created) Discard(store, files);
+        if (created) {
+            Discard(store, files);
+        } else if (SwappedIn(store, count)) {
+            throw DataError("Die Einträge sind an " + Quoted(store.FileName()) +
+                            " angehängt, doch der Ordner ließ sich nicht auf die Festplatte bringen (" +
+                            error.what() + "); nach einem Absturz kann die Datei die alte sein.");
+        }
         throw DataError("Der Import ist gescheitert, " + Quoted(store.FileName()) + " ist unverändert. " +
                         DataFailure(store, error));
     }
-    // The records are on the disk now, so the store is closed when it goes
-    // out of scope: whatever closing answers then, nothing can be lost.
-    out << Entries(plan.Records.size()) << " an " << Quoted(store.FileName())
-        << " angehängt; die Datei hat jetzt " << count << (count == 1 ? " Datensatz.\n" : " Datensätze.\n");
+    out << Entries(records.size()) << " an " << Quoted(store.FileName()) << " angehängt; die Datei hat jetzt "
+        << count << (count == 1 ? " Datensatz.\n" : " Datensätze.\n");
     if (stray > 0) {
-        out << "Die " << stray << " überzähligen Bytes nach dem letzten Datensatz wurden überschrieben.\n";
+        out << "Die " << stray << " überzähligen Bytes nach dem letzten Datensatz wurden entfernt.\n";
+    }
+}
+
+// A dry run takes the data file as the import would, lock and all, and
+// writes nothing, so that it promises only what the import can keep.
+void ProbeDataFile(TRecordStore& store) {
+    try {
+        if (!store.Exists(store.FileName())) return;
+        store.OpenExisting();
+        if (!store.IsStillNamed()) throw StoreError(StoreCode::SharingViolation);
+        store.Close();
+    } catch (const StoreError& error) {
+        throw DataError("Der Import wäre gescheitert. " + DataFailure(store, error));
     }
 }
 
 void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
+    RequirePlainFileOrNone(files, options.DataFile);
+    TRecordStore store(options.DataFile, files);
+    if (options.DryRun) ProbeDataFile(store);
     std::optional<TExchangeFormat> format = options.Format;
     std::string bytes;
     if (IsAddressBookUrl(*options.ImportFile)) {
@@ -349,21 +421,30 @@ void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
     } else {
         bytes = ReadImportFile(*options.ImportFile);
     }
-    const std::vector<TCardTexts> cards = ReadCards(bytes, format);
-    const TImportPlan plan = PlanImport(cards);
-    WriteChanges(out, plan);
+    TReadNotes notes;
+    TImportPlanner planner;
+    std::vector<TAddressRecord> records;
+    ReadCards(bytes, format, notes, [&](TCardTexts&& card) {
+        // More would not fit into any data file; reading on would only fill the memory.
+        if (planner.Cards() == kMostRecords) {
+            throw DataError("Die Datei enthält mehr Einträge, als eine Datendatei fassen kann (" +
+                            Entries(kMostRecords) + "); es wurde nichts angehängt.");
+        }
+        records.push_back(planner.Fit(card));
+    });
+    notes.Write(out);
+    WriteChanges(out, planner.Changes());
     if (options.DryRun) {
-        out << "Probelauf: " << Entries(plan.Records.size())
-            << (plan.Records.size() == 1 ? " würde" : " würden") << " angehängt, " << plan.Changes.size()
+        out << "Probelauf: " << Entries(planner.Cards()) << (planner.Cards() == 1 ? " würde" : " würden")
+            << " angehängt, " << planner.Changes().size()
             << " davon geändert. Es wurde nichts geschrieben.\n";
         return;
     }
-    if (plan.Records.empty()) {
+    if (records.empty()) {
         out << "Die Datei enthält keine Einträge; es wurde nichts angehängt.\n";
         return;
     }
-    TRecordStore store(options.DataFile, files);
-    Append(store, plan, out, files);
+    Append(store, records, out, files);
 }
 
 TExitCode Check(const TOptions& options, std::ostream& out, TFileServices& files) {
@@ -415,6 +496,10 @@ TExitCode RunDatenTool(const std::vector<std::string>& arguments, std::ostream& 
         return TExitCode::DataProblem;
     } catch (const StoreError& error) {
         err << "nodrix-daten: " << error.what() << ".\n";
+        return TExitCode::DataProblem;
+    } catch (const std::bad_alloc&) {
+        // Every change is undone on the way out, so nothing has changed.
+        err << "nodrix-daten: Zu wenig Arbeitsspeicher; es wurde nichts geändert.\n";
         return TExitCode::DataProblem;
     }
 }

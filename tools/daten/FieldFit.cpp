@@ -1,6 +1,7 @@
 #include "FieldFit.h"
 
 #include "Charset.h"
+#include "store/RecordText.h"
 
 namespace {
 
@@ -21,25 +22,34 @@ std::string WithLineBreaks(std::string_view text, std::string_view lineBreak, bo
     return out;
 }
 
+// The first characters of the text, as many as give the field's capacity
+// and one more: each gives at least one byte in the field, so what is cut
+// off here would be cut later anyway, and an 8 MiB note is never converted whole.
+std::string_view FirstCharacters(std::string_view utf8, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t taken = 0; end < utf8.size() && taken < count; ++taken) {
+        const bool pair = utf8[end] == '\r' && end + 1 < utf8.size() && utf8[end + 1] == '\n';
+        end += pair ? 2 : 1;
+        while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;
+    }
+    return utf8.substr(0, end);
+}
+
 }  // namespace
 
 TFieldFit FitToField(TRecordField field, std::string_view utf8) {
     TFieldFit fit;
     const bool isNote = field == TRecordField::Notizen;
     bool hadBreak = false;
-    const std::string lines = WithLineBreaks(utf8, isNote ? "\r\n" : " ", hadBreak);
+    const std::string lines =
+        WithLineBreaks(FirstCharacters(utf8, LayoutOf(field).Capacity + 1), isNote ? "\r\n" : " ", hadBreak);
     fit.LinesJoined = hadBreak && !isNote;
     TWindows1252Text text = Windows1252FromUtf8(lines);
     fit.Replaced = text.Replaced;
     std::string& bytes = text.Bytes;
     const std::size_t capacity = LayoutOf(field).Capacity;
-    if (bytes.size() > capacity) {
-        fit.Cut = true;
-        std::size_t kept = capacity;
-        // Half a line break would be no text in the file.
-        if (bytes[kept - 1] == '\r' && bytes[kept] == '\n') --kept;
-        bytes.resize(kept);
-    }
+    fit.Cut = bytes.size() > capacity;
+    bytes.resize(FittingLength(bytes, capacity));
     fit.Bytes = std::move(bytes);
     return fit;
 }

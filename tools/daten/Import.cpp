@@ -1,51 +1,56 @@
 #include "Import.h"
 
+#include <algorithm>
+
+#include "Charset.h"
 #include "Csv.h"
 #include "FieldFit.h"
 #include "VCard.h"
 
-std::vector<TCardTexts> ReadCards(std::string_view bytes, std::optional<TExchangeFormat> format) {
+void ReadCards(std::string_view bytes, std::optional<TExchangeFormat> format, TReadNotes& notes,
+               const TCardRead& cardRead) {
+    const std::optional<std::string> utf16 = Utf8FromUtf16File(bytes);
+    if (utf16) {
+        notes.Add(0, "Zeichensatz: UTF-16");
+        bytes = *utf16;
+    }
     const TExchangeFormat chosen =
         format.value_or(LooksLikeVCard(bytes) ? TExchangeFormat::VCard : TExchangeFormat::Csv);
     switch (chosen) {
-    case TExchangeFormat::VCard: return ReadVCards(bytes);
-    case TExchangeFormat::Csv: return ReadCsv(bytes);
+    case TExchangeFormat::VCard: ReadVCards(bytes, notes, cardRead); return;
+    case TExchangeFormat::Csv: ReadCsv(bytes, notes, cardRead); return;
     }
-    return {};
+}
+
+TAddressRecord TImportPlanner::Fit(const TCardTexts& card) {
+    TAddressRecord record{};
+    TCardChange change{++cards_, card[IndexOf(TRecordField::Name)], {}};
+    for (TRecordField field : kRecordFields) {
+        const TFieldFit fit = FitToField(field, card[IndexOf(field)]);
+        record.SetText(field, fit.Bytes);
+        if (fit.Changed()) change.Fields.push_back({field, fit.Cut, fit.Replaced, fit.LinesJoined});
+    }
+    if (!change.Fields.empty()) changes_.push_back(std::move(change));
+    return record;
 }
 
 TImportPlan PlanImport(const std::vector<TCardTexts>& cards) {
     TImportPlan plan;
-    for (std::size_t i = 0; i < cards.size(); ++i) {
-        TAddressRecord record{};
-        TCardChange change{i + 1, cards[i][IndexOf(TRecordField::Name)], {}};
-        for (TRecordField field : kRecordFields) {
-            const TFieldFit fit = FitToField(field, cards[i][IndexOf(field)]);
-            record.SetText(field, fit.Bytes);
-            if (fit.Changed()) change.Fields.push_back({field, fit.Cut, fit.Replaced, fit.LinesJoined});
-        }
-        plan.Records.push_back(record);
-        if (!change.Fields.empty()) plan.Changes.push_back(std::move(change));
-    }
+    TImportPlanner planner;
+    for (const TCardTexts& card : cards) plan.Records.push_back(planner.Fit(card));
+    plan.Changes = planner.Changes();
     return plan;
 }
 
 std::string Printable(std::string_view utf8) {
-    std::string out;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        // U+0080 to U+009F, which a terminal may take as the start of a command.
-        const bool c1Control = c == 0xC2 && i + 1 < utf8.size() &&
-                               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-                               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F;
-        if (c1Control) ++i;
-        out += c < 0x20 || c == 0x7F || c1Control ? ' ' : utf8[i];
-    }
-    return out;
+    std::string shown = Decoded(utf8, TTextEncoding::Utf8).Utf8;
+    std::replace_if(
+        shown.begin(), shown.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    return shown;
 }
 
-void WriteChanges(std::ostream& out, const TImportPlan& plan) {
-    for (const TCardChange& card : plan.Changes) {
+void WriteChanges(std::ostream& out, const std::vector<TCardChange>& changes) {
+    for (const TCardChange& card : changes) {
         out << "Karte " << card.Number << " „" << Printable(card.Name) << "“:";
         const char* separator = " ";
         for (const TFieldChange& field : card.Fields) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CardTexts.h"
+#include "ReadNotes.h"
 #include "store/AddressRecord.h"
 
 enum class TExchangeFormat { VCard, Csv };
@@ -31,13 +32,31 @@ struct TImportPlan {
     std::vector<TCardChange> Changes;
 };
 
-// Without a format given, a file that starts with "BEGIN:VCARD" is a vCard file, any other CSV.
-std::vector<TCardTexts> ReadCards(std::string_view bytes, std::optional<TExchangeFormat> format);
+// Without a format given, a file that starts with "BEGIN:VCARD" (or a stray
+// "END:VCARD") is a vCard file, any other CSV. A file in UTF-16 with its
+// byte-order mark is read as its UTF-8.
+void ReadCards(std::string_view bytes, std::optional<TExchangeFormat> format, TReadNotes& notes,
+               const TCardRead& cardRead);
+
+// Fits card after card into records, keeping only the changes, so that an
+// import need not hold its records in memory.
+class TImportPlanner {
+public:
+    TAddressRecord Fit(const TCardTexts& card);
+    std::size_t Cards() const { return cards_; }
+    const std::vector<TCardChange>& Changes() const { return changes_; }
+
+private:
+    std::size_t cards_ = 0;
+    std::vector<TCardChange> changes_;
+};
 
 TImportPlan PlanImport(const std::vector<TCardTexts>& cards);
 
 // One line for each changed card.
-void WriteChanges(std::ostream& out, const TImportPlan& plan);
+void WriteChanges(std::ostream& out, const std::vector<TCardChange>& changes);
 
-// The text as a terminal may show it: control characters, C1 ones too, become spaces.
+// The text as a terminal may show it: control characters, C1 ones too,
+// become spaces, and bytes that are no UTF-8 (a raw 0x9B is a terminal's
+// command too) become "?".
 std::string Printable(std::string_view utf8);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "CardTexts.h"
+#include "ReadNotes.h"
 #include "store/AddressRecord.h"
 
 enum class TVCardVersion { V30, V40 };
@@ -21,7 +22,10 @@ enum class TVCardVersion { V30, V40 };
 // only the VERSION line tells them apart.
 std::string VCardOf(const TAddressRecord& record, TVCardVersion version);
 
-// The cards in a file; raises DataError when it holds none.
+// Hands every card of the file to cardRead as soon as it is read, and what
+// reading noticed to notes; raises DataError when the file holds no card.
+void ReadVCards(std::string_view bytes, TReadNotes& notes, const TCardRead& cardRead);
+// All cards at once, the notes left out.
 std::vector<TCardTexts> ReadVCards(std::string_view bytes);
 
 // The file starts like a vCard (a byte-order mark and blank lines aside).

@@ -3,6 +3,7 @@
 
 #include "Charset.h"
 #include "DataError.h"
+#include "Import.h"
 #include "PostalLine.h"
 #include "VCard.h"
 
@@ -16,23 +17,32 @@ struct TProperty {
     bool QuotedPrintable = false;
     bool Uri = false;   // VALUE=uri, as 4.0 may give a telephone number
     std::string Value;  // raw, still encoded and escaped
+    // Decoded by the reader: the whole value and its components split at
+    // the unescaped ";".
+    std::string Text;
+    std::vector<std::string> Components;
 };
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && UpperAscii(text.substr(0, prefix.size())) == prefix;
 }
 
-std::vector<std::string_view> PhysicalLines(std::string_view bytes) {
-    std::vector<std::string_view> lines;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r' && bytes[i] != '\n') continue;
-        lines.push_back(bytes.substr(start, i - start));
-        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-        start = i + 1;
+// Calls lineRead(line, number) for every line: LF or CR LF ends one. A bare
+// CR ends a line only in a file without any LF, as old Macs wrote them;
+// elsewhere it is part of the value.
+template <typename TLineRead>
+void ForEachPhysicalLine(std::string_view bytes, TLineRead lineRead) {
+    const bool crEndsLines = bytes.find('\n') == std::string_view::npos;
+    const char end = crEndsLines ? '\r' : '\n';
+    std::size_t number = 0;
+    for (std::size_t start = 0; start < bytes.size();) {
+        std::size_t stop = bytes.find(end, start);
+        if (stop == std::string_view::npos) stop = bytes.size();
+        std::string_view line = bytes.substr(start, stop - start);
+        if (!crEndsLines && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lineRead(line, ++number);
+        start = stop + 1;
     }
-    if (start < bytes.size()) lines.push_back(bytes.substr(start));
-    return lines;
 }
 
 // The part before the value; a colon inside a quoted parameter value does
@@ -90,11 +100,6 @@ std::optional<TProperty> ParseProperty(std::string_view line) {
     return property;
 }
 
-bool IsQuotedPrintableLine(std::string_view line) {
-    const std::optional<std::size_t> colon = ValueStart(line);
-    return colon && UpperAscii(line.substr(0, *colon)).find("QUOTED-PRINTABLE") != std::string::npos;
-}
-
 int HexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
@@ -135,21 +140,8 @@ std::string Unescaped(std::string_view text, TVersion version) {
     return out;
 }
 
-std::string DecodedComponent(std::string_view raw, const TProperty& property, TVersion version) {
-    const std::string bytes =
-        Unescaped(property.QuotedPrintable ? DecodedQuotedPrintable(raw) : std::string(raw), version);
-    if (!property.Charset.empty()) {
-        if (std::optional<std::string> text = Utf8FromCharset(bytes, property.Charset)) return *text;
-    }
-    return Utf8FromDetected(bytes);
-}
-
-std::vector<std::string> DecodedComponents(const TProperty& property, TVersion version) {
-    std::vector<std::string> components;
-    for (std::string_view raw : SplitUnescaped(property.Value, ';', false)) {
-        components.push_back(DecodedComponent(raw, property, version));
-    }
-    return components;
+std::string RawBytes(std::string_view raw, const TProperty& property, TVersion version) {
+    return Unescaped(property.QuotedPrintable ? DecodedQuotedPrintable(raw) : std::string(raw), version);
 }
 
 std::string Joined(const std::vector<std::string>& parts, std::string_view separator) {
@@ -167,8 +159,8 @@ std::string ComponentAt(const std::vector<std::string>& components, std::size_t 
 }
 
 // The number of a TEL; of a "tel:" URI only the part after the scheme.
-std::string PhoneNumberOf(const TProperty& property, TVersion version) {
-    std::string number = DecodedComponent(property.Value, property, version);
+std::string PhoneNumberOf(const TProperty& property) {
+    std::string number = property.Text;
     if (property.Uri && StartsWithIgnoringCase(number, "TEL:")) number.erase(0, 4);
     return number;
 }
@@ -179,15 +171,15 @@ public:
         if (property.Name == "VERSION") {
             version_ = property.Value.rfind("2.", 0) == 0 ? TVersion::V21 : TVersion::Modern;
         } else if (property.Name == "FN") {
-            if (fullName_.empty()) fullName_ = DecodedComponent(property.Value, property, version_);
+            if (fullName_.empty()) fullName_ = property.Text;
         } else if (property.Name == "N") {
-            if (nameParts_.empty()) nameParts_ = DecodedComponents(property, version_);
+            if (nameParts_.empty()) nameParts_ = property.Components;
         } else if (property.Name == "ADR") {
-            if (!address_) address_ = DecodedComponents(property, version_);
+            if (!address_) address_ = property.Components;
         } else if (property.Name == "TEL") {
-            phones_.push_back(PhoneNumberOf(property, version_));
+            phones_.push_back(PhoneNumberOf(property));
         } else if (property.Name == "NOTE") {
-            notes_.push_back(DecodedComponent(property.Value, property, version_));
+            notes_.push_back(property.Text);
         }
     }
 
@@ -221,71 +213,266 @@ private:
     std::vector<std::string> notes_;
 };
 
-// Reads logical lines and hands each card's properties to a collector;
-// BEGIN and END of cards nested in a card (2.1's AGENT) are counted and
-// their contents left out.
-class TVCardReader {
+bool IsBinary(const std::string& name) {
+    return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
+}
+
+// The value's bytes after quoted-printable and escapes, as UTF-8: in the
+// character set the property names, else the one its bytes show.
+class TValueDecoder {
 public:
-    std::vector<TCardTexts> Read(std::string_view bytes) {
-        for (std::string_view line : PhysicalLines(WithoutByteOrderMark(bytes))) Add(line);
-        EndLine();
-        if (depth_ > 0) cards_.push_back(card_.Texts());
-        return std::move(cards_);
+    TValueDecoder(const TProperty& property, TVersion version, std::size_t line, TReadNotes& notes)
+        : property_(property), version_(version) {
+        const std::string whole = RawBytes(property.Value, property, version);
+        if (!property.Charset.empty()) {
+            if (EncodingNamed(property.Charset)) {
+                encoding_ = *EncodingNamed(property.Charset);
+            } else if (DecodedFromCharset(whole, property.Charset)) {
+                named_ = true;
+            } else {
+                notes.Add(line, "Zeichensatz „" + Printable(property.Charset) +
+                                    "“ unbekannt oder unpassend, der Wert wurde erkannt");
+                encoding_ = DetectedEncoding(whole);
+                Noticed(line, notes);
+            }
+        } else {
+            encoding_ = DetectedEncoding(whole);
+            Noticed(line, notes);
+        }
+        const TDecodedText text = Decode(whole);
+        if (text.BadSequences) notes.Add(line, "ungültige UTF-8-Folge durch „?“ ersetzt");
+        if (text.Controls) notes.Add(line, "Steuerzeichen durch Leerzeichen ersetzt");
+        text_ = text.Utf8;
+    }
+
+    const std::string& Text() const { return text_; }
+
+    std::vector<std::string> Components() const {
+        std::vector<std::string> components;
+        for (std::string_view raw : SplitUnescaped(property_.Value, ';', false)) {
+            components.push_back(Decode(RawBytes(raw, property_, version_)).Utf8);
+        }
+        return components;
     }
 
 private:
-    void Add(std::string_view line) {
-        const bool folded = !line.empty() && (line[0] == ' ' || line[0] == '\t');
-        if (softBreak_) {
-            current_.append(line);
-        } else if (folded && haveLine_) {
+    void Noticed(std::size_t line, TReadNotes& notes) const {
+        if (encoding_ == TTextEncoding::Windows1252) notes.Add(line, "als Windows-1252 gelesen");
+    }
+
+    TDecodedText Decode(const std::string& bytes) const {
+        if (named_) {
+            if (std::optional<TDecodedText> text = DecodedFromCharset(bytes, property_.Charset)) return *text;
+        }
+        return Decoded(bytes, named_ ? DetectedEncoding(bytes) : encoding_);
+    }
+
+    const TProperty& property_;
+    TVersion version_;
+    TTextEncoding encoding_ = TTextEncoding::Utf8;
+    bool named_ = false;  // a character set only iconv knows
+    std::string text_;
+};
+
+// The text is the keyword, letter case and trailing blanks aside.
+bool IsKeyword(std::string_view line, std::string_view keyword) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+    return UpperAscii(line) == keyword;
+}
+
+// A logical line: physical lines joined where folding or a quoted-printable
+// soft break joins them. The colon is searched only in what was added, so a
+// line of many folds costs no more than its length, and a line is kept only
+// up to a length no field needs more of.
+class TLogicalLine {
+public:
+    static constexpr std::size_t kLongest = 8192;
+
+    void Start(std::string_view line, std::size_t number) {
+        text_.clear();
+        number_ = number;
+        scanned_ = 0;
+        quoted_ = false;
+        quotedPrintable_ = false;
+        headFound_ = false;
+        cut_ = false;
+        softBreak_ = false;
+        Append(line);
+    }
+
+    void Append(std::string_view line) {
+        const std::size_t room = kLongest - std::min(kLongest, text_.size());
+        cut_ = cut_ || line.size() > room;
+        text_.append(line.substr(0, room));
+        ScanHead();
+        softBreak_ = quotedPrintable_ && !line.empty() && line.back() == '=';
+        if (softBreak_ && !cut_) text_.pop_back();
+    }
+
+    bool SoftBreak() const { return softBreak_; }
+    bool Cut() const { return cut_; }
+    const std::string& Text() const { return text_; }
+    std::size_t Number() const { return number_; }
+
+private:
+    void ScanHead() {
+        for (; !headFound_ && scanned_ < text_.size(); ++scanned_) {
+            if (text_[scanned_] == '"') quoted_ = !quoted_;
+            if (text_[scanned_] == ':' && !quoted_) {
+                headFound_ = true;
+                quotedPrintable_ =
+                    UpperAscii(std::string_view(text_).substr(0, scanned_)).find("QUOTED-PRINTABLE") !=
+                    std::string::npos;
+            }
+        }
+    }
+
+    std::string text_;
+    std::size_t number_ = 0;
+    std::size_t scanned_ = 0;
+    bool quoted_ = false;
+    bool quotedPrintable_ = false;
+    bool headFound_ = false;
+    bool cut_ = false;
+    bool softBreak_ = false;
+};
+
+// Reads logical lines and hands each card's properties to a collector.
+// BEGIN and END of a card nested in a card after 2.1's empty "AGENT:" are
+// counted and their contents left out; any other BEGIN inside a card ends
+// the card before it, which had lost its END.
+class TVCardReader {
+public:
+    TVCardReader(TReadNotes& notes, const TCardRead& cardRead) : notes_(notes), cardRead_(cardRead) {}
+
+    void Read(std::string_view bytes) {
+        ForEachPhysicalLine(WithoutByteOrderMark(bytes),
+                            [this](std::string_view line, std::size_t number) { Add(line, number); });
+        EndLine();
+        if (depth_ > 0) {
+            notes_.Add(cardLine_, "Karte " + std::to_string(cards_ + 1) + " „" + Printable(CardName()) +
+                                      "“ hat kein „END:VCARD“ bis zum Ende der Datei; aufgenommen");
+            EndCard();
+        }
+    }
+
+    std::size_t Cards() const { return cards_; }
+
+private:
+    void Add(std::string_view line, std::size_t number) {
+        // Blank lines, as some programs put between cards, end nothing.
+        if (line.empty()) return;
+        const bool folded = line[0] == ' ' || line[0] == '\t';
+        const bool cardLine = IsKeyword(line, "END:VCARD") || IsKeyword(line, "BEGIN:VCARD");
+        if (haveLine_ && line_.SoftBreak() && !cardLine) {
+            line_.Append(line);
+        } else if (haveLine_ && folded && !line_.SoftBreak()) {
             // 2.1 keeps the whitespace of a folded line, later versions drop one.
-            current_.append(card_.Version() == TVersion::V21 ? line : line.substr(1));
+            line_.Append(card_.Version() == TVersion::V21 ? line : line.substr(1));
         } else {
             EndLine();
-            current_.assign(line);
+            line_.Start(line, number);
             haveLine_ = true;
         }
-        softBreak_ = !current_.empty() && current_.back() == '=' && IsQuotedPrintableLine(current_);
-        if (softBreak_) current_.pop_back();
     }
 
     void EndLine() {
         if (!haveLine_) return;
         haveLine_ = false;
-        const std::optional<TProperty> property = ParseProperty(current_);
-        if (property) Take(*property);
+        if (line_.Cut()) {
+            notes_.Add(line_.Number(), "länger als " + std::to_string(TLogicalLine::kLongest) +
+                                           " Bytes, der Rest der Angabe übergangen");
+        }
+        std::optional<TProperty> property = ParseProperty(line_.Text());
+        if (property) Take(*property, line_.Number());
     }
 
-    void Take(const TProperty& property) {
-        const bool isCard = UpperAscii(property.Value) == "VCARD";
+    void Take(TProperty& property, std::size_t line) {
+        const bool isCard = IsKeyword(property.Value, "VCARD");
+        const bool agent = agentPending_;
+        agentPending_ = false;
         if (property.Name == "BEGIN" && isCard) {
-            if (depth_++ == 0) card_ = TCardCollector();
-        } else if (property.Name == "END" && isCard && depth_ > 0) {
-            if (--depth_ == 0) cards_.push_back(card_.Texts());
+            if (depth_ == 1 && !agent) {
+                notes_.Add(cardLine_, "Karte " + std::to_string(cards_ + 1) + " „" + Printable(CardName()) +
+                                          "“ hat kein „END:VCARD“; sie endet vor Zeile " +
+                                          std::to_string(line) + " und wurde aufgenommen");
+                EndCard();
+            }
+            if (depth_++ == 0) {
+                card_ = TCardCollector();
+                cardLine_ = line;
+                properties_ = 0;
+            }
+        } else if (property.Name == "END" && isCard) {
+            if (depth_ == 0) {
+                notes_.Add(line, "„END:VCARD“ ohne „BEGIN:VCARD“ übergangen");
+            } else if (--depth_ == 0) {
+                EndCard();
+            }
         } else if (depth_ == 1) {
-            card_.Take(property);
+            TakeInCard(property, line);
         }
     }
 
-    std::vector<TCardTexts> cards_;
+    void TakeInCard(TProperty& property, std::size_t line) {
+        // A card has a few dozen properties; thousands only a hostile file.
+        constexpr std::size_t kMostProperties = 1000;
+        if (++properties_ > kMostProperties) {
+            if (properties_ == kMostProperties + 1) {
+                notes_.Add(line, "mehr als " + std::to_string(kMostProperties) +
+                                     " Angaben in einer Karte, die weiteren übergangen");
+            }
+            return;
+        }
+        agentPending_ = property.Name == "AGENT" && property.Value.empty();
+        if (!IsBinary(property.Name) && property.Name != "VERSION") {
+            const TValueDecoder decoder(property, card_.Version(), line, notes_);
+            property.Text = decoder.Text();
+            property.Components = decoder.Components();
+        }
+        card_.Take(property);
+    }
+
+    std::string CardName() const { return card_.Texts()[IndexOf(TRecordField::Name)]; }
+
+    void EndCard() {
+        depth_ = 0;
+        ++cards_;
+        cardRead_(card_.Texts());
+    }
+
+    TReadNotes& notes_;
+    const TCardRead& cardRead_;
     TCardCollector card_;
     int depth_ = 0;
-    std::string current_;
+    std::size_t cards_ = 0;
+    std::size_t cardLine_ = 0;
+    std::size_t properties_ = 0;
+    bool agentPending_ = false;
+    TLogicalLine line_;
     bool haveLine_ = false;
-    bool softBreak_ = false;
 };
 
 }  // namespace
 
+void ReadVCards(std::string_view bytes, TReadNotes& notes, const TCardRead& cardRead) {
+    TVCardReader reader(notes, cardRead);
+    reader.Read(bytes);
+    if (reader.Cards() == 0) throw DataError("Die Datei enthält keine vCard (keine Zeile „BEGIN:VCARD“).");
+}
+
 std::vector<TCardTexts> ReadVCards(std::string_view bytes) {
-    std::vector<TCardTexts> cards = TVCardReader().Read(bytes);
-    if (cards.empty()) throw DataError("Die Datei enthält keine vCard (keine Zeile „BEGIN:VCARD“).");
+    std::vector<TCardTexts> cards;
+    TReadNotes notes;
+    ReadVCards(bytes, notes, [&cards](TCardTexts&& card) { cards.push_back(std::move(card)); });
     return cards;
 }
 
 bool LooksLikeVCard(std::string_view bytes) {
     bytes = WithoutByteOrderMark(bytes);
     const std::size_t start = bytes.find_first_not_of(" \t\r\n");
-    return start != std::string_view::npos && StartsWithIgnoringCase(bytes.substr(start), "BEGIN:VCARD");
+    if (start == std::string_view::npos) return false;
+    // A file may start with a stray END left from cutting a larger one.
+    const std::string_view first = bytes.substr(start);
+    return StartsWithIgnoringCase(first, "BEGIN:VCARD") || StartsWithIgnoringCase(first, "END:VCARD");
 }

@@ -1,0 +1,12 @@
+// libFuzzer target: any bytes as a CSV file, every row fitted into a record.
+
+#include "Csv.h"
+#include "ExchangeOracle.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const auto read = [](std::string_view bytes, TReadNotes& notes, const TCardRead& cardRead) {
+        ReadCsv(bytes, notes, cardRead);
+    };
+    RequireGoodReading(read, data, size);
+    return 0;
+}

@@ -1,0 +1,70 @@
+#pragma once
+// What every record an import makes must be, whatever the file it came
+// from: texts within their fields and no byte that is no text (the check
+// command's findings), and a report a terminal can show without acting on it.
+// A breach aborts, so that libFuzzer keeps the input.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Check.h"
+#include "DataError.h"
+#include "Import.h"
+#include "store/AddressRecord.h"
+
+[[noreturn]] inline void Breach(const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    std::abort();
+}
+
+inline void RequireStorable(const TAddressRecord& record) {
+    std::vector<TCheckFinding> findings;
+    CheckRecord(record, 1, findings);
+    if (!findings.empty())
+        Breach("a record the check finds fault with, field " +
+               std::to_string(static_cast<int>(findings[0].Field)));
+}
+
+// UTF-8 with no control character but the line ends: no C0, no DEL, no
+// C1 (U+0080 to U+009F), and no byte outside a sequence (a raw 0x9B is a
+// terminal's command).
+inline void RequireShowable(std::string_view report) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(report[i]); };
+    for (std::size_t i = 0; i < report.size();) {
+        const unsigned c = byte(i);
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\n') || c == 0x7F)
+                Breach("a control character at byte " + std::to_string(i));
+            ++i;
+            continue;
+        }
+        const std::size_t length = c >= 0xC2 && c <= 0xDF   ? 2
+                                   : c >= 0xE0 && c <= 0xEF ? 3
+                                   : c >= 0xF0 && c <= 0xF4 ? 4
+                                                            : 0;
+        if (length == 0 || i + length > report.size()) Breach("no UTF-8 at byte " + std::to_string(i));
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) Breach("no UTF-8 at byte " + std::to_string(i + k));
+        }
+        if (c == 0xC2 && byte(i + 1) <= 0x9F) Breach("a C1 control character at byte " + std::to_string(i));
+        i += length;
+    }
+}
+
+// Reads the bytes with one reader (ReadVCards, ReadCsv), fits every card into
+// a record and holds record and notes to the oracle. A refusal is an answer too.
+template <typename TReader>
+void RequireGoodReading(TReader read, const uint8_t* data, size_t size) {
+    TReadNotes notes;
+    TImportPlanner planner;
+    try {
+        read(std::string_view(reinterpret_cast<const char*>(data), size), notes,
+             [&planner](TCardTexts&& card) { RequireStorable(planner.Fit(card)); });
+    } catch (const DataError&) {
+    }
+    for (const std::string& line : notes.Lines()) RequireShowable(line);
+}
