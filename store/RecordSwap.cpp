@@ -16,7 +16,8 @@ std::size_t BaseNameStart(const std::string& name) {
     return slash == std::string::npos ? 0 : slash + 1;
 }
 
-void WriteNewFile(TRecordStore& data, const TNewFileContents& contents, TRecordStore& fresh) {
+void WriteNewFile(TRecordStore& data, const TNewFileContents& contents, const TRecordSource& moreRecords,
+                  TRecordStore& fresh) {
     TFileServices& files = data.Files();
     const mode_t permissions = data.Permissions();
     // Whatever the name holds, a left-over file or a link, goes; a link is
@@ -25,6 +26,7 @@ void WriteNewFile(TRecordStore& data, const TNewFileContents& contents, TRecordS
     fresh.CreateNew(permissions);
     for (const TRecordRange& range : contents.OldRecords) CopyRecords(data, fresh, range.First, range.Count);
     for (const TAddressRecord& record : contents.NewRecords) fresh.WriteNext(record);
+    if (moreRecords) moreRecords([&fresh](const TAddressRecord& record) { fresh.WriteNext(record); });
     fresh.Flush();
 }
 
@@ -68,14 +70,14 @@ std::string NewFileNameBeside(const std::string& dataFile) {
     return dataFile.substr(0, kept) + ".tmp";
 }
 
-void SwapInNewFile(TRecordStore& data, const TNewFileContents& contents) {
+void SwapInNewFile(TRecordStore& data, const TNewFileContents& contents, const TRecordSource& moreRecords) {
     TFileServices& files = data.Files();
     const std::string target = FileLedTo(files, data.OpenedName());
     const std::string newName = NewFileNameBeside(target);
     std::optional<TRecordStore> fresh;
     ChangeOrUndo(
         [&] {
-            WriteNewFile(data, contents, fresh.emplace(newName, files));
+            WriteNewFile(data, contents, moreRecords, fresh.emplace(newName, files));
             if (files.Rename(newName, target) != 0) RaiseFailedCall(errno, TFileAccess::Write);
         },
         [&] {

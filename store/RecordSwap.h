@@ -18,6 +18,7 @@
 // folder is raised with the store on the new file.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct TRecordRange {
     int32_t Count;
 };
 
+// Hands records one at a time to write, for a caller that makes them as it
+// goes rather than hold them all; only a StoreError of write is undone.
+using TRecordSource = std::function<void(const std::function<void(const TAddressRecord&)>& write)>;
+
 // What the new file holds: these ranges of the data file's records, in this
 // order, then the new records. Stray bytes after the last whole record stay behind.
 struct TNewFileContents {
@@ -37,8 +42,10 @@ struct TNewFileContents {
     std::vector<TAddressRecord> NewRecords;
 };
 
-// The data store must be open for writing.
-void SwapInNewFile(TRecordStore& data, const TNewFileContents& contents);
+// The data store must be open for writing. After the contents come the
+// records of moreRecords, when given.
+void SwapInNewFile(TRecordStore& data, const TNewFileContents& contents,
+                   const TRecordSource& moreRecords = {});
 
 // The name of the file a name leads to through symbolic links, also when the
 // last link dangles.

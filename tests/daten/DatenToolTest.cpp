@@ -319,17 +319,28 @@ TEST_F(DatenToolTest, ReportLinesAndFileNamesCarryNoControlCharacters) {
 }
 
 #if !defined(__SANITIZE_ADDRESS__)
-// Address space too small for the file: the allocation fails, and the tool
-// says so in German instead of aborting. (AddressSanitizer needs more address
-// space than any such limit leaves.)
-TEST_F(DatenToolTest, RunningOutOfMemoryEndsWithAMessageAndChangesNothing) {
-    std::string rows = "Name\n";
-    while (rows.size() < (48u << 20)) rows += "a\n";
-    WriteFileBytes("Viele.csv", rows);
-    const TRun run = RunProgram({"import", "Viele.csv"}, [] {
+// Memory grows with the file read, not with its cards: half a mebibyte of
+// one-letter rows, 262,144 cards, goes through in 64 MiB of address space
+// (it once took 375 bytes for each byte read). A file too large for that
+// space fails to load, and the tool says so in German instead of aborting.
+// (AddressSanitizer needs more address space than such a limit leaves.)
+TEST_F(DatenToolTest, MemoryStaysBoundedAndRunningOutOfItEndsWithAMessage) {
+    const auto limited = [] {
         const rlimit limit{64u << 20, 64u << 20};
         ::setrlimit(RLIMIT_AS, &limit);
-    });
+    };
+    const auto rows = [](std::size_t bytes) {
+        std::string csv = "Name\n";
+        while (csv.size() < bytes) csv += "a\n";
+        return csv;
+    };
+    WriteFileBytes("Viele.csv", rows(512u << 10));
+    TRun run = RunProgram({"import", "Viele.csv", "--datei", "Neu.dat"}, limited);
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(ReadFileBytes("Neu.dat").size(), 262142 * kRecordSize);
+
+    WriteFileBytes("Viele.csv", rows(48u << 20));
+    run = RunProgram({"import", "Viele.csv"}, limited);
     EXPECT_EQ(run.Code, 1);
     EXPECT_EQ(run.Err, "nodrix-daten: Zu wenig Arbeitsspeicher; es wurde nichts geändert.\n");
     EXPECT_EQ(ReadFileBytes("Daten.dat"), before_);

@@ -44,7 +44,7 @@ TEST(MalformedInput, EachGivesItsCardsAndSaysWhatWasWrong) {
         std::string File;
         std::vector<TCardTexts> Cards;
         std::vector<std::string> Notes;
-        std::string Error;
+        std::string Error = "";  // the start of the refusal, if the file is refused
     };
     std::string runaway = "Name;Notizen\r\nEva;\"Anfang\r\n";
     for (int i = 0; i < 150; ++i) runaway += "Zeile;" + std::to_string(i) + "\r\n";
@@ -132,7 +132,9 @@ TEST(MalformedInput, EachGivesItsCardsAndSaysWhatWasWrong) {
         EXPECT_EQ(read.Cards, c.Cards) << c.What;
         EXPECT_EQ(read.Notes, c.Notes) << c.What;
         EXPECT_EQ(read.Error.substr(0, c.Error.size()), c.Error) << c.What << ": " << read.Error;
-        if (c.Error.empty()) EXPECT_EQ(read.Error, "") << c.What;
+        if (c.Error.empty()) {
+            EXPECT_EQ(read.Error, "") << c.What;
+        }
     }
 }
 

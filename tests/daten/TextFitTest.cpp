@@ -121,6 +121,8 @@ TEST(FieldFit, CutsToTheCapacityAndSaysWhatChanged) {
         bool Cut, Replaced, LinesJoined;
     };
     const std::string fifty(50, 'n');
+    std::string tags;
+    for (int i = 0; i < 60; ++i) tags += "\xF3\xA0\x81\x81";
     const TCase table[] = {
         {TRecordField::Name, fifty, fifty, false, false, false},
         {TRecordField::Name, fifty + "x", fifty, true, false, false},
@@ -134,6 +136,9 @@ TEST(FieldFit, CutsToTheCapacityAndSaysWhatChanged) {
          false},
         {TRecordField::Notizen, std::string(254, 'x') + "\ny", std::string(254, 'x'), true, false, false},
         {TRecordField::PlzOrt, "12345 東京", "12345 ??", false, true, false},
+        // A long text is cut before it is converted; what the conversion drops counts for nothing.
+        {TRecordField::Name, tags + "Hans", "Hans", false, false, false},
+        {TRecordField::Notizen, std::string(2 << 20, 'x'), std::string(255, 'x'), true, false, false},
     };
     for (const TCase& c : table) {
         const TFieldFit fit = FitToField(c.Field, c.Utf8);

@@ -1,18 +1,18 @@
 #!/bin/sh
-# Installs the build into a fresh DESTDIR and compares what arrived, with
-# its modes, with the list of files expected; then checks that each icon
-# has the size its folder names.
+# Installs the build into a fresh DESTDIR and compares what arrived with
+# the list of files expected; then checks their modes, that each icon has
+# the size its folder names, and the compressed files.
 set -eu
 build=$1
 expected=$2
-destdir=$(mktemp -d)
-trap 'rm -rf "$destdir"' EXIT
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+destdir=$work/root
 
 DESTDIR=$destdir cmake --install "$build" --prefix /usr >/dev/null
 cd "$destdir"
-find . -type f | sed 's|^\./||' | LC_ALL=C sort >"$destdir.found"
-trap 'rm -rf "$destdir" "$destdir.found"' EXIT
-LC_ALL=C sort "$expected" | diff -u - "$destdir.found"
+find . -type f | sed 's|^\./||' | LC_ALL=C sort >"$work/found"
+LC_ALL=C sort "$expected" | diff -u - "$work/found"
 
 for program in usr/bin/nodrix usr/bin/nodrix-daten; do
     [ -x "$program" ] || { echo "$program is not executable"; exit 1; }

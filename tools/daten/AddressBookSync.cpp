@@ -10,7 +10,6 @@
 #include "Charset.h"
 #include "DataError.h"
 #include "DavClient.h"
-#include "Import.h"
 #include "PushPlan.h"
 
 namespace {

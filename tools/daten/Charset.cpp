@@ -234,6 +234,13 @@ TDecodedText Decoded(std::string_view bytes, TTextEncoding encoding) {
     return {};
 }
 
+std::string Printable(std::string_view utf8) {
+    std::string shown = Decoded(utf8, TTextEncoding::Utf8).Utf8;
+    std::replace_if(
+        shown.begin(), shown.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+    return shown;
+}
+
 std::optional<TTextEncoding> EncodingNamed(std::string_view charset) {
     const std::string name = NormalisedCharsetName(charset);
     if (name == "UTF8") return TTextEncoding::Utf8;

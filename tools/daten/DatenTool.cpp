@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "AddressBookSync.h"
+#include "Charset.h"
 #include "Check.h"
 #include "Csv.h"
 #include "DataError.h"
@@ -358,7 +359,7 @@ void RequireRoom(const TRecordStore& store, int32_t old, std::size_t added) {
 // file or the old file with every new card, never a part of them. A file
 // not there yet is first created empty, so that its name is ours through
 // the swap; a failure removes it again.
-void Append(TRecordStore& store, const std::vector<TAddressRecord>& records, std::ostream& out,
+void Append(TRecordStore& store, std::size_t added, const TRecordSource& records, std::ostream& out,
             TFileServices& files) {
     bool created = false;
     off_t stray = 0;
@@ -367,9 +368,9 @@ void Append(TRecordStore& store, const std::vector<TAddressRecord>& records, std
         created = OpenForAppending(store);
         stray = store.ByteSize() % static_cast<off_t>(kRecordSize);
         const int32_t old = store.RecordCount();
-        RequireRoom(store, old, records.size());
-        count = old + static_cast<int32_t>(records.size());
-        SwapInNewFile(store, {{{0, old}}, records});
+        RequireRoom(store, old, added);
+        count = old + static_cast<int32_t>(added);
+        SwapInNewFile(store, {{{0, old}}, {}}, records);
     } catch (const RollbackError& error) {
         throw DataError("Der Import ist gescheitert (" + std::string(error.what()) + "), und " +
                         Quoted(store.FileName()) + " ließ sich nicht wiederherstellen: " +
@@ -385,8 +386,8 @@ void Append(TRecordStore& store, const std::vector<TAddressRecord>& records, std
         throw DataError("Der Import ist gescheitert, " + Quoted(store.FileName()) + " ist unverändert. " +
                         DataFailure(store, error));
     }
-    out << Entries(records.size()) << " an " << Quoted(store.FileName()) << " angehängt; die Datei hat jetzt "
-        << count << (count == 1 ? " Datensatz.\n" : " Datensätze.\n");
+    out << Entries(added) << " an " << Quoted(store.FileName()) << " angehängt; die Datei hat jetzt " << count
+        << (count == 1 ? " Datensatz.\n" : " Datensätze.\n");
     if (stray > 0) {
         out << "Die " << stray << " überzähligen Bytes nach dem letzten Datensatz wurden entfernt.\n";
     }
@@ -405,6 +406,11 @@ void ProbeDataFile(TRecordStore& store) {
     }
 }
 
+// The file is read twice: once for the report, holding nothing but the
+// changes, and once more while the new data file is written, each card
+// fitted into its record and written at once. So an import needs memory for
+// the file and its report, not for all its records, and whatever is wrong
+// with the file is found before anything is written.
 void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
     RequirePlainFileOrNone(files, options.DataFile);
     TRecordStore store(options.DataFile, files);
@@ -423,14 +429,13 @@ void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
     }
     TReadNotes notes;
     TImportPlanner planner;
-    std::vector<TAddressRecord> records;
-    ReadCards(bytes, format, notes, [&](TCardTexts&& card) {
-        // More would not fit into any data file; reading on would only fill the memory.
+    ReadCards(bytes, format, notes, [&planner](TCardTexts&& card) {
+        // More would not fit into any data file.
         if (planner.Cards() == kMostRecords) {
             throw DataError("Die Datei enthält mehr Einträge, als eine Datendatei fassen kann (" +
                             Entries(kMostRecords) + "); es wurde nichts angehängt.");
         }
-        records.push_back(planner.Fit(card));
+        planner.Fit(card);
     });
     notes.Write(out);
     WriteChanges(out, planner.Changes());
@@ -440,11 +445,16 @@ void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
             << " davon geändert. Es wurde nichts geschrieben.\n";
         return;
     }
-    if (records.empty()) {
+    if (planner.Cards() == 0) {
         out << "Die Datei enthält keine Einträge; es wurde nichts angehängt.\n";
         return;
     }
-    Append(store, records, out, files);
+    const auto records = [&](const std::function<void(const TAddressRecord&)>& write) {
+        TReadNotes again;
+        TImportPlanner fitter;
+        ReadCards(bytes, format, again, [&](TCardTexts&& card) { write(fitter.Fit(card)); });
+    };
+    Append(store, planner.Cards(), records, out, files);
 }
 
 TExitCode Check(const TOptions& options, std::ostream& out, TFileServices& files) {

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "Charset.h"
 #include "DataError.h"
-#include "Import.h"
 
 namespace {
 

@@ -1,7 +1,5 @@
 #include "Import.h"
 
-#include <algorithm>
-
 #include "Charset.h"
 #include "Csv.h"
 #include "FieldFit.h"
@@ -40,13 +38,6 @@ TImportPlan PlanImport(const std::vector<TCardTexts>& cards) {
     for (const TCardTexts& card : cards) plan.Records.push_back(planner.Fit(card));
     plan.Changes = planner.Changes();
     return plan;
-}
-
-std::string Printable(std::string_view utf8) {
-    std::string shown = Decoded(utf8, TTextEncoding::Utf8).Utf8;
-    std::replace_if(
-        shown.begin(), shown.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
-    return shown;
 }
 
 void WriteChanges(std::ostream& out, const std::vector<TCardChange>& changes) {

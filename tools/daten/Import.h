@@ -55,8 +55,3 @@ TImportPlan PlanImport(const std::vector<TCardTexts>& cards);
 
 // One line for each changed card.
 void WriteChanges(std::ostream& out, const std::vector<TCardChange>& changes);
-
-// The text as a terminal may show it: control characters, C1 ones too,
-// become spaces, and bytes that are no UTF-8 (a raw 0x9B is a terminal's
-// command too) become "?".
-std::string Printable(std::string_view utf8);

@@ -3,7 +3,6 @@
 
 #include "Charset.h"
 #include "DataError.h"
-#include "Import.h"
 #include "PostalLine.h"
 #include "VCard.h"
 
