@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes as a CSV file, every row fitted into a record.
 
-#include "Csv.h"
+#include "CsvContacts.h"
 #include "ExchangeOracle.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -62,8 +62,9 @@ void RequireGoodReading(TReader read, const uint8_t* data, size_t size) {
     TReadNotes notes;
     TImportPlanner planner;
     try {
-        read(std::string_view(reinterpret_cast<const char*>(data), size), notes,
-             [&planner](TCardTexts&& card) { RequireStorable(planner.Fit(card)); });
+        read(std::string_view(reinterpret_cast<const char*>(data), size), notes, [&planner](TContact&& card) {
+            if (const std::optional<TAddressRecord> record = planner.Fit(card)) RequireStorable(*record);
+        });
     } catch (const DataError&) {
     }
     for (const std::string& line : notes.Lines()) RequireShowable(line);

@@ -19,6 +19,10 @@ std::optional<unsigned char> ByteOf(char32_t character);
 inline constexpr unsigned char kNoSuchCharacter = '?';
 // One of the five byte values that Windows-1252 leaves undefined.
 bool IsUndefinedIn1252(unsigned char byte);
+// The tag characters (U+E0000 to U+E007F) only qualify the character before
+// them (a flag's emoji, say) and are never seen on their own: stored, they
+// leave no byte at all, not even the mark of a missing character.
+constexpr bool IsTagCharacter(char32_t character) { return character >= 0xE0000 && character <= 0xE007F; }
 
 // Only ASCII letters have a case; every other byte stays as it is.
 constexpr char LowerAsciiLetter(char c) {

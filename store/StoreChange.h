@@ -4,8 +4,8 @@
 // ended the change is raised. When the undoing fails too, RollbackError is
 // raised instead, with the same code and message and the undoing's code
 // besides, so that a caller can tell that part of the change may remain.
-// Every storage transaction (an overwrite, an append, a swap of the whole
-// file) runs its steps through ChangeOrUndo.
+// Every storage transaction (an entry overwriting or adding a record, a swap
+// of the whole file) runs its steps through ChangeOrUndo.
 
 #include "StoreError.h"
 

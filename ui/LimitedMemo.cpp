@@ -6,18 +6,11 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "NoteText.h"
 #include "StorableText.h"
 #include "Windows1252.h"
 
 namespace {
-
-QString WithLineFeeds(QString text) {
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (QChar& c : text) {
-        if (IsLineBreak(c)) c = u'\n';
-    }
-    return text;
-}
 
 // Tells typed characters from the control characters of keys such as
 // Backspace; a character outside the basic plane comes as two halves.
@@ -46,7 +39,7 @@ std::string TLimitedMemo::Note() const {
     return ToWindows1252(text);
 }
 
-void TLimitedMemo::SetNote(const std::string& note) { setPlainText(WithLineFeeds(FromWindows1252(note))); }
+void TLimitedMemo::SetNote(const std::string& note) { setPlainText(NoteLines(note)); }
 
 QString TLimitedMemo::Fitting(const QString& text) const {
     const int used = StoredLength(document()->toRawText()) - StoredLength(textCursor().selectedText());

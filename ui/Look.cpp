@@ -3,12 +3,14 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFont>
-#include <QLabel>
 #include <QPalette>
+#include <QPoint>
+#include <QRect>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 #include <functional>
 #include <utility>
@@ -41,21 +43,32 @@ void ApplyClassicLook(QApplication& application) {
     application.setFont(ClassicFont());
 }
 
-void FitLabel(QLabel& label, QRect place) {
-    place.setWidth(std::max(place.width(), label.sizeHint().width()));
-    label.setGeometry(place);
+void FitToText(QWidget& control, QRect place) {
+    place.setWidth(std::max(place.width(), control.sizeHint().width()));
+    control.setGeometry(place);
 }
 
 bool FrameIsKnown(const QWidget& window) { return window.frameGeometry().size() != window.size(); }
+
+QPoint MiddleOf(const QRect& area, QSize frame, THalving halving) {
+    auto offset = [halving](int room, int size) {
+        switch (halving) {
+        case THalving::Room: return (room - size) / 2;
+        case THalving::Each: return room / 2 - size / 2;
+        }
+        return 0;
+    };
+    return area.topLeft() +
+           QPoint(offset(area.width(), frame.width()), offset(area.height(), frame.height()));
+}
+
+QRect FreeArea(const QWidget& window) { return window.screen()->availableGeometry(); }
 
 namespace {
 
 void MoveFrameToTheMiddle(QWidget& window) {
     // A window's position is that of its frame.
-    const QSize frame = window.frameGeometry().size();
-    const QRect screen = window.screen()->geometry();
-    window.move(screen.x() + (screen.width() - frame.width()) / 2,
-                screen.y() + (screen.height() - frame.height()) / 2);
+    window.move(MiddleOf(FreeArea(window), window.frameGeometry().size(), THalving::Room));
 }
 
 // Waits for the first event of a window at which its frame is known: the

@@ -1,6 +1,8 @@
 #include "MessageBoxes.h"
 
 #include <QApplication>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -23,12 +25,28 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override {
+        if (icon() == QMessageBox::NoIcon) CentreTheText();
         QMessageBox::showEvent(event);
         CentreOnScreen(*this);
     }
     void resizeEvent(QResizeEvent* event) override {
         QMessageBox::resizeEvent(event);
         if (isVisible()) CentreOnScreen(*this);
+    }
+
+private:
+    // Qt indents the text for an icon also where there is none, which set a
+    // text of one line off the middle; spread over the indent too, the text
+    // can stand in the middle of the box.
+    void CentreTheText() {
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        auto* text = findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        if (grid == nullptr || text == nullptr) return;
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(text), &row, &column, &rows, &columns);
+        grid->removeWidget(text);
+        grid->addWidget(text, row, 0, rows, column + columns);
+        text->setAlignment(Qt::AlignCenter);
     }
 };
 

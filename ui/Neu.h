@@ -5,48 +5,32 @@
 // takes its five texts on "OK"; what a new or a changed record means is the
 // address book's business.
 
-#include <QDialog>
-
+#include "SteadyDialog.h"
 #include "book/MainView.h"
 
-class QLabel;
 class QLineEdit;
-class QPushButton;
 class TAddressBook;
 class TLimitedMemo;
 
-class TForm2 : public QDialog {
+class TForm2 : public TSteadyDialog {
     Q_OBJECT
 public:
     explicit TForm2(TAddressBook& book, QWidget* parent = nullptr);
 
-    void FormShow();
     void BitBtn1Click();
 
 protected:
-    void showEvent(QShowEvent* event) override;
-    void hideEvent(QHideEvent* event) override;
+    void FormShow() override;
 
 private:
-    QLabel* MakeLabel(const char* name, const QString& text, const QRect& place);
-    QLineEdit* MakeEdit(QLabel& label, const char* name, int limit, const QRect& place);
-    QPushButton* MakeButton(const char* name, const QString& text, const QRect& place);
+    void ShowTexts(const TRecordTexts& texts);
     TRecordTexts EnteredTexts() const;
 
     TAddressBook& book_;
-    bool shownBefore_ = false;
-    QWidget* focusAtClose_ = nullptr;
 
-    QLabel* Label1;
     QLineEdit* Edit1;
-    QLabel* Label2;
     QLineEdit* Edit2;
-    QLabel* Label3;
     QLineEdit* Edit3;
-    QLabel* Label4;
     QLineEdit* Edit4;
-    QLabel* Label5;
     TLimitedMemo* Memo1;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
 };

@@ -7,14 +7,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <memory>
+#include <optional>
 
+#include "ControlTable.h"
 #include "Cursors.h"
 #include "Desktop.h"
 #include "HandlerGuard.h"
 #include "Look.h"
 #include "MessageBoxes.h"
 #include "Neu.h"
+#include "NoteText.h"
 #include "Pictures.h"
 #include "Suchen.h"
 #include "Unit4.h"
@@ -22,63 +26,94 @@
 
 namespace {
 
+// A field of the card: its label, the bevel that frames it and the field.
 struct TFieldControls {
-    const char* LabelName;
-    QRect LabelPlace;
-    const char* Caption;
-    const char* BevelName;
-    QRect BevelPlace;
-    const char* FieldName;
-    QRect FieldPlace;
+    TControl Label;
+    TControl Bevel;
+    TControl Field;
 };
 
 // In the order of TRecordTexts; the last one is the memo.
-constexpr std::array<TFieldControls, 5> kFields = {{
-    {"Label1", {14, 9, 31, 13}, "Name:", "Bevel1", {14, 22, 252, 18}, "Edit1", {17, 24, 246, 15}},
-    {"Label2", {14, 47, 44, 13}, "Anschrift:", "Bevel2", {14, 60, 252, 18}, "Edit2", {17, 62, 246, 15}},
-    {"Label4",
-     {14, 85, 81, 13},
-     "Postleitzahl / Ort:",
-     "Bevel3",
-     {14, 98, 252, 18},
-     "Edit3",
-     {17, 100, 246, 15}},
-    {"Label3", {14, 124, 39, 13}, "Telefon:", "Bevel4", {14, 137, 252, 18}, "Edit4", {17, 139, 246, 15}},
-    {"Label5", {14, 163, 39, 13}, "Notizen:", "Bevel5", {14, 176, 252, 73}, "Memo1", {17, 178, 246, 68}},
+const std::array<TFieldControls, 5> kFields = {{
+    {{"Label1", TControlKind::Label, {14, 9, 31, 13}, "Name:"},
+     {"Bevel1", TControlKind::Bevel, {14, 22, 252, 18}},
+     {"Edit1", TControlKind::Edit, {17, 24, 246, 15}}},
+    {{"Label2", TControlKind::Label, {14, 47, 44, 13}, "Anschrift:"},
+     {"Bevel2", TControlKind::Bevel, {14, 60, 252, 18}},
+     {"Edit2", TControlKind::Edit, {17, 62, 246, 15}}},
+    {{"Label4", TControlKind::Label, {14, 85, 81, 13}, "Postleitzahl / Ort:"},
+     {"Bevel3", TControlKind::Bevel, {14, 98, 252, 18}},
+     {"Edit3", TControlKind::Edit, {17, 100, 246, 15}}},
+    {{"Label3", TControlKind::Label, {14, 124, 39, 13}, "Telefon:"},
+     {"Bevel4", TControlKind::Bevel, {14, 137, 252, 18}},
+     {"Edit4", TControlKind::Edit, {17, 139, 246, 15}}},
+    {{"Label5", TControlKind::Label, {14, 163, 39, 13}, "Notizen:"},
+     {"Bevel5", TControlKind::Bevel, {14, 176, 252, 73}},
+     {"Memo1", TControlKind::Memo, {17, 178, 246, 68}}},
 }};
 
-struct TButtonControl {
-    const char* Name;
-    QRect Place;
-    const char* Caption;
+struct TSpeedButton {
+    TControl Button;
     const char* Hint;
     TButtonPicture Picture;
+    // The book's name for the button whose availability it sets; Info and
+    // Neu are always available.
+    std::optional<TCommandButton> Command;
+    void (TForm1::*Click)();
 };
 
-// SpeedButton1 to SpeedButton7. The arrows have neither caption nor hint;
-// their accessible names are the program's own.
-const std::array<TButtonControl, 7> kButtons = {{
-    {"SpeedButton1", {282, 53, 79, 34}, "Neu", "Neuen Datensatz erzeugen", TButtonPicture::New},
-    {"SpeedButton2", {282, 127, 79, 34}, "Löschen", "Aktuellen Datensatz löschen", TButtonPicture::Delete},
-    {"SpeedButton3", {282, 90, 79, 34}, "Ändern", "Aktuellen Datensatz ändern", TButtonPicture::Change},
-    {"SpeedButton4", {282, 164, 79, 34}, "Suchen", "Datensatz suchen", TButtonPicture::Search},
-    {"SpeedButton5", {282, 16, 79, 34}, "Info", "Programminformation", TButtonPicture::Info},
-    {"SpeedButton6", {282, 201, 39, 54}, "", "", TButtonPicture::Previous},
-    {"SpeedButton7", {321, 201, 40, 54}, "", "", TButtonPicture::Next},
+// From top to bottom. The arrows have neither caption nor hint; their
+// accessible names are the program's own.
+const std::array<TSpeedButton, 7> kButtons = {{
+    {{"SpeedButton5", TControlKind::Button, {282, 16, 79, 34}, "Info"},
+     "Programminformation",
+     TButtonPicture::Info,
+     std::nullopt,
+     &TForm1::SpeedButton5Click},
+    {{"SpeedButton1", TControlKind::Button, {282, 53, 79, 34}, "Neu"},
+     "Neuen Datensatz erzeugen",
+     TButtonPicture::New,
+     std::nullopt,
+     &TForm1::SpeedButton1Click},
+    {{"SpeedButton3", TControlKind::Button, {282, 90, 79, 34}, "Ändern"},
+     "Aktuellen Datensatz ändern",
+     TButtonPicture::Change,
+     TCommandButton::Change,
+     &TForm1::SpeedButton3Click},
+    {{"SpeedButton2", TControlKind::Button, {282, 127, 79, 34}, "Löschen"},
+     "Aktuellen Datensatz löschen",
+     TButtonPicture::Delete,
+     TCommandButton::Delete,
+     &TForm1::SpeedButton2Click},
+    {{"SpeedButton4", TControlKind::Button, {282, 164, 79, 34}, "Suchen"},
+     "Datensatz suchen",
+     TButtonPicture::Search,
+     TCommandButton::Search,
+     &TForm1::SpeedButton4Click},
+    {{"SpeedButton6", TControlKind::Button, {282, 201, 39, 54}},
+     "",
+     TButtonPicture::Previous,
+     TCommandButton::Previous,
+     &TForm1::SpeedButton6Click},
+    {{"SpeedButton7", TControlKind::Button, {321, 201, 40, 54}},
+     "",
+     TButtonPicture::Next,
+     TCommandButton::Next,
+     &TForm1::SpeedButton7Click},
 }};
 
 const char* const kPreviousArrowName = "Vorheriger Datensatz";
 const char* const kNextArrowName = "Nächster Datensatz";
 
-QString AccessibleNameOf(const TButtonControl& button) {
+QString AccessibleNameOf(const TSpeedButton& button) {
     if (button.Picture == TButtonPicture::Previous) return QString::fromUtf8(kPreviousArrowName);
     if (button.Picture == TButtonPicture::Next) return QString::fromUtf8(kNextArrowName);
-    return QString::fromUtf8(button.Caption);
+    return QString::fromUtf8(button.Button.Text);
 }
 
 // The name a screen reader reads for a field: its label without the colon.
 QString FieldNameOf(const TFieldControls& field) {
-    QString caption = QString::fromUtf8(field.Caption);
+    QString caption = QString::fromUtf8(field.Label.Text);
     caption.chop(1);
     return caption;
 }
@@ -94,62 +129,46 @@ void MakeDisplayOnly(QWidget& field) {
     field.setFocusPolicy(Qt::ClickFocus);
 }
 
-QLineEdit* CreateLineField(QWidget& parent, const TFieldControls& controls) {
-    auto* edit = new QLineEdit(&parent);
-    edit->setReadOnly(true);
-    edit->setFrame(false);
-    MakeDisplayOnly(*edit);
-    edit->setGeometry(controls.FieldPlace);
-    return edit;
+void MakeDisplayOnly(QLineEdit& edit) {
+    edit.setReadOnly(true);
+    edit.setFrame(false);
+    MakeDisplayOnly(static_cast<QWidget&>(edit));
 }
 
-QPlainTextEdit* CreateMemo(QWidget& parent, const TFieldControls& controls) {
-    auto* memo = new QPlainTextEdit(&parent);
-    memo->setReadOnly(true);
-    memo->setFrameShape(QFrame::NoFrame);
-    memo->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    memo->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    memo->document()->setDocumentMargin(1);
-    MakeDisplayOnly(*memo);
-    memo->setGeometry(controls.FieldPlace);
-    return memo;
+void MakeDisplayOnly(QPlainTextEdit& memo) {
+    memo.setReadOnly(true);
+    memo.setFrameShape(QFrame::NoFrame);
+    memo.setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    memo.setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    memo.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo.document()->setDocumentMargin(1);
+    MakeDisplayOnly(static_cast<QWidget&>(memo));
 }
 
-void CreateLabelAndBevel(QWidget& parent, const TFieldControls& controls, QWidget& field) {
-    auto* label = new QLabel(QString::fromUtf8(controls.Caption), &parent);
-    label->setObjectName(QString::fromLatin1(controls.LabelName));
+// The labels are drawn in the tooltip colour; bevel and field carry the
+// field's name for screen readers.
+void MakeField(QWidget& window, const TFieldControls& controls) {
+    MakeControls(window, &controls.Label, &controls.Field + 1);
+    auto* label = ControlNamed<QLabel>(window, controls.Label.Name);
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, palette.color(QPalette::ToolTipBase));
     label->setPalette(palette);
-    label->setBuddy(&field);
     label->setAccessibleName(label->text());
-    FitLabel(*label, controls.LabelPlace);
-
-    auto* bevel = new QFrame(&parent);
-    bevel->setObjectName(QString::fromLatin1(controls.BevelName));
-    bevel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    bevel->setLineWidth(1);
-    bevel->setGeometry(controls.BevelPlace);
-    bevel->setAccessibleName(FieldNameOf(controls));
-
-    field.setObjectName(QString::fromLatin1(controls.FieldName));
-    field.setAccessibleName(FieldNameOf(controls));
-    // The field lies on its bevel.
-    field.raise();
+    ControlNamed<QWidget>(window, controls.Bevel.Name)->setAccessibleName(FieldNameOf(controls));
+    ControlNamed<QWidget>(window, controls.Field.Name)->setAccessibleName(FieldNameOf(controls));
 }
 
-QPushButton* CreateSpeedButton(QWidget& parent, const TButtonControl& controls) {
-    auto* button = new QPushButton(ButtonIcon(controls.Picture), QString::fromUtf8(controls.Caption), &parent);
-    button->setObjectName(QString::fromLatin1(controls.Name));
+QPushButton* MakeSpeedButton(QWidget& window, const TSpeedButton& controls) {
+    MakeControls(window, &controls.Button, &controls.Button + 1);
+    auto* button = ControlNamed<QPushButton>(window, controls.Button.Name);
+    button->setIcon(ButtonIcon(controls.Picture));
     button->setIconSize(QSize(16, 16));
     button->setToolTip(QString::fromUtf8(controls.Hint));
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoDefault(false);
     button->setAccessibleName(AccessibleNameOf(controls));
     button->setAccessibleDescription(button->toolTip());
-    button->setGeometry(controls.Place);
     return button;
 }
 
@@ -159,12 +178,11 @@ void RunModally(QDialog* dialog) {
 
 }  // namespace
 
-QPoint MainWindowPlace(QSize screen, QSize window) {
-    int top = screen.height() / 2 - window.height() / 2;
-    const int left = screen.width() / 2 - window.width() / 2;
-    if (screen.height() == 480) top = 10;
-    if (screen.height() == 600) top = 50;
-    return {left, top};
+QPoint MainWindowPlace(const QRect& area, int screenHeight, QSize window) {
+    QPoint place = MiddleOf(area, window, THalving::Each);
+    if (screenHeight == 480) place.setY(area.top() + 10);
+    if (screenHeight == 600) place.setY(area.top() + 50);
+    return place;
 }
 
 TForm1::TForm1() : TForm1(TFileServices::System()) {}
@@ -178,30 +196,22 @@ TForm1::TForm1(TFileServices& files) : book_(*this, files) {
     setFixedSize(kClientSize);
     setAccessibleName(kApplicationTitle);
     CreateControls();
-    ConnectButtons();
     FormCreate();
 }
 
 void TForm1::CreateControls() {
-    for (std::size_t i = 0; i < edits_.size(); ++i) edits_[i] = CreateLineField(*this, kFields[i]);
-    memo_ = CreateMemo(*this, kFields[4]);
-    for (std::size_t i = 0; i < edits_.size(); ++i) CreateLabelAndBevel(*this, kFields[i], *edits_[i]);
-    CreateLabelAndBevel(*this, kFields[4], *memo_);
-    for (std::size_t i = 0; i < kButtons.size(); ++i)
-        speedButtons_[i] = CreateSpeedButton(*this, kButtons[i]);
+    for (const TFieldControls& field : kFields) MakeField(*this, field);
+    for (std::size_t i = 0; i < edits_.size(); ++i) {
+        edits_[i] = ControlNamed<QLineEdit>(*this, kFields[i].Field.Name);
+        MakeDisplayOnly(*edits_[i]);
+    }
+    memo_ = ControlNamed<QPlainTextEdit>(*this, kFields[4].Field.Name);
+    MakeDisplayOnly(*memo_);
+    for (const TSpeedButton& button : kButtons) {
+        connect(MakeSpeedButton(*this, button), &QPushButton::clicked, this, button.Click);
+    }
     // When the window is created, only the previous arrow is disabled.
     SetButtonEnabled(TCommandButton::Previous, false);
-}
-
-void TForm1::ConnectButtons() {
-    using THandler = void (TForm1::*)();
-    const std::array<THandler, 7> handlers = {&TForm1::SpeedButton1Click, &TForm1::SpeedButton2Click,
-                                              &TForm1::SpeedButton3Click, &TForm1::SpeedButton4Click,
-                                              &TForm1::SpeedButton5Click, &TForm1::SpeedButton6Click,
-                                              &TForm1::SpeedButton7Click};
-    for (std::size_t i = 0; i < handlers.size(); ++i) {
-        connect(speedButtons_[i], &QPushButton::clicked, this, handlers[i]);
-    }
 }
 
 void TForm1::AttachDialogs(QDialog* entry, QDialog* search, QDialog* info) {
@@ -210,15 +220,11 @@ void TForm1::AttachDialogs(QDialog* entry, QDialog* search, QDialog* info) {
     infoDialog_ = info;
 }
 
-QPushButton* TForm1::Button(TCommandButton button) const {
-    switch (button) {
-    case TCommandButton::Previous: return speedButtons_[5];
-    case TCommandButton::Next: return speedButtons_[6];
-    case TCommandButton::Change: return speedButtons_[2];
-    case TCommandButton::Delete: return speedButtons_[1];
-    case TCommandButton::Search: return speedButtons_[3];
-    }
-    return nullptr;
+QPushButton* TForm1::Button(TCommandButton command) const {
+    const auto row = std::find_if(kButtons.begin(), kButtons.end(), [command](const TSpeedButton& button) {
+        return button.Command == command;
+    });
+    return ControlNamed<QPushButton>(*this, row->Button.Name);
 }
 
 void TForm1::ShowRecord(const TRecordTexts& texts) {
@@ -227,7 +233,7 @@ void TForm1::ShowRecord(const TRecordTexts& texts) {
         // A text longer than the field shows its beginning.
         edits_[i]->setCursorPosition(0);
     }
-    memo_->setPlainText(FromWindows1252(texts[4]).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    memo_->setPlainText(NoteLines(texts[4]));
 }
 
 void TForm1::ClearRecord() {
@@ -256,7 +262,9 @@ void TForm1::FormCreate() {
     RunGuarded([this] { book_.Start(); });
 }
 
-void TForm1::Place() { move(MainWindowPlace(screen()->geometry().size(), frameGeometry().size())); }
+void TForm1::Place() {
+    move(MainWindowPlace(FreeArea(*this), screen()->geometry().height(), frameGeometry().size()));
+}
 
 void TForm1::SpeedButton1Click() {
     RunGuarded([this] { book_.BeginNew(); });

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 #include <array>
@@ -52,21 +53,20 @@ public:
 private:
     void Place();
     void CreateControls();
-    void ConnectButtons();
     QPushButton* Button(TCommandButton button) const;
 
     TAddressBook book_;
     std::array<QLineEdit*, 4> edits_{};
     QPlainTextEdit* memo_ = nullptr;
-    std::array<QPushButton*, 7> speedButtons_{};  // SpeedButton1 to SpeedButton7
     QDialog* entryDialog_ = nullptr;
     QDialog* searchDialog_ = nullptr;
     QDialog* infoDialog_ = nullptr;
 };
 
-// Where the main window's outer frame goes: centred, except near the top of
-// 640 x 480 and 800 x 600 screens.
-QPoint MainWindowPlace(QSize screen, QSize window);
+// Where the main window's outer frame goes in the screen's free area:
+// centred, except near the top of 640 x 480 and 800 x 600 screens, which the
+// screen's whole height tells apart.
+QPoint MainWindowPlace(const QRect& area, int screenHeight, QSize window);
 
 // The whole program: the application, its windows in their order, and the
 // event loop until the main window closes.

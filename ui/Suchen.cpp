@@ -2,17 +2,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
-#include <algorithm>
 
+#include "ControlTable.h"
 #include "Cursors.h"
 #include "HandlerGuard.h"
 #include "Look.h"
-#include "StorableText.h"
 #include "Windows1252.h"
 #include "book/AddressBook.h"
 
@@ -23,6 +21,18 @@ constexpr QPoint kDesignedPlace{547, 466};
 constexpr int kSearchTextLimit = 50;
 // The height of each line of the open field list.
 constexpr int kComboItemHeight = 13;
+
+// In the order of the Tab key. The check box lies within the group's frame
+// but is the dialog's own control, made after the group so that it is drawn
+// above the frame.
+const std::array<TControl, 6> kControls = {{
+    {"Edit1", TControlKind::Edit, {10, 11, 255, 21}, "", kSearchTextLimit},
+    {"BitBtn1", TControlKind::Button, {278, 11, 83, 27}, "Suchen"},
+    {"BitBtn2", TControlKind::Button, {278, 44, 83, 27}, "Schließen"},
+    {"GroupBox1", TControlKind::GroupBox, {10, 41, 255, 81}, "Suchoptionen"},
+    {"ComboBox1", TControlKind::ComboBox, {41, 23, 173, 21}, "", 0, "GroupBox1"},
+    {"CheckBox1", TControlKind::CheckBox, {51, 95, 174, 18}, "Groß-/Kleinschreibung beachten"},
+}};
 
 }  // namespace
 
@@ -37,36 +47,18 @@ QPoint SearchDialogPlace(int screenHeight, const QRect& mainWindowFrame) {
 }
 
 TForm3::TForm3(TAddressBook& book, QWidget& mainWindow)
-    : QDialog(&mainWindow, kDialogBorder),
-      book_(book),
-      mainWindow_(mainWindow),
-      Edit1(new QLineEdit(this)),
-      BitBtn1(new QPushButton(QStringLiteral("Suchen"), this)),
-      BitBtn2(new QPushButton(QStringLiteral("Schließen"), this)),
-      GroupBox1(new QGroupBox(QStringLiteral("Suchoptionen"), this)),
-      ComboBox1(new QComboBox(GroupBox1)),
-      CheckBox1(new QCheckBox(QStringLiteral("Groß-/Kleinschreibung beachten"), this)) {
+    : TSteadyDialog(&mainWindow, TFirstPlace::AsPlaced), book_(book), mainWindow_(mainWindow) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Suchen"));
     setFixedSize(370, 133);
+    MakeControls(*this, kControls);
+    Edit1 = ControlNamed<QLineEdit>(*this, "Edit1");
+    BitBtn1 = ControlNamed<QPushButton>(*this, "BitBtn1");
+    ComboBox1 = ControlNamed<QComboBox>(*this, "ComboBox1");
+    CheckBox1 = ControlNamed<QCheckBox>(*this, "CheckBox1");
 
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Edit1->setGeometry(10, 11, 255, 21);
-    Edit1->setValidator(new TStorableTextValidator(kSearchTextLimit, Edit1));
-
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(278, 11, 83, 27);
     BitBtn1->setDefault(true);
     BitBtn1->setEnabled(false);
-
-    BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn2->setGeometry(278, 44, 83, 27);
-
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    GroupBox1->setGeometry(10, 41, 255, 81);
-
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setGeometry(41, 23, 173, 21);
     ComboBox1->addItems({QStringLiteral("Name"), QStringLiteral("Anschrift"),
                          QStringLiteral("Postleitzahl / Ort"), QStringLiteral("Telefon"),
                          QStringLiteral("Notizen")});
@@ -74,21 +66,9 @@ TForm3::TForm3(TAddressBook& book, QWidget& mainWindow)
         ComboBox1->setItemData(item, QSize(0, kComboItemHeight), Qt::SizeHintRole);
     }
 
-    // The check box lies within the group's frame but is the dialog's own
-    // control; it must be drawn above the frame to be seen and clicked.
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    // Wider where a substitute font needs it; the group's frame leaves room.
-    CheckBox1->setGeometry(51, 95, std::max(174, CheckBox1->sizeHint().width()), 18);
-    CheckBox1->raise();
-
-    setTabOrder(Edit1, BitBtn1);
-    setTabOrder(BitBtn1, BitBtn2);
-    setTabOrder(BitBtn2, ComboBox1);
-    setTabOrder(ComboBox1, CheckBox1);
-
     connect(Edit1, &QLineEdit::textChanged, this, &TForm3::Edit1Change);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm3::BitBtn1Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ControlNamed<QPushButton>(*this, "BitBtn2"), &QPushButton::clicked, this, &QDialog::reject);
 
     FormCreate();
 }
@@ -123,5 +103,5 @@ void TForm3::FormClose() {
 
 void TForm3::done(int result) {
     FormClose();
-    QDialog::done(result);
+    TSteadyDialog::done(result);
 }

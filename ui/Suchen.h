@@ -4,13 +4,13 @@
 // book, whose hits appear in the main window behind the dialog. Closing the
 // dialog, whichever way, ends the search and makes the last hit current.
 
-#include <QDialog>
 #include <QPoint>
 #include <QRect>
 
+#include "SteadyDialog.h"
+
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLineEdit;
 class QPushButton;
 class TAddressBook;
@@ -20,7 +20,7 @@ class TAddressBook;
 // below the middle of the main window on larger ones.
 QPoint SearchDialogPlace(int screenHeight, const QRect& mainWindowFrame);
 
-class TForm3 final : public QDialog {
+class TForm3 final : public TSteadyDialog {
     Q_OBJECT
 public:
     // Runs FormCreate, so the main window must already stand at its place.
@@ -40,8 +40,6 @@ private:
     QWidget& mainWindow_;
     QLineEdit* Edit1;
     QPushButton* BitBtn1;
-    QPushButton* BitBtn2;
-    QGroupBox* GroupBox1;
     QComboBox* ComboBox1;
     QCheckBox* CheckBox1;
 };

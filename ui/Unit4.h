@@ -3,34 +3,22 @@
 // from the address book at every showing — how many records the file holds
 // and which of them is current, counted from 1 for the user.
 
-#include <QDialog>
+#include "SteadyDialog.h"
 
-class QFrame;
 class QLabel;
-class QPushButton;
 class TAddressBook;
 
-class TForm4 final : public QDialog {
+class TForm4 final : public TSteadyDialog {
     Q_OBJECT
 public:
     TForm4(TAddressBook& book, QWidget& mainWindow);
 
 protected:
-    void showEvent(QShowEvent* event) override;
+    void FormShow() override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void FormShow();
-
     TAddressBook& book_;
-    QLabel* Image1;
-    QLabel* Label1;
-    QLabel* Label2;
-    QFrame* Panel1;
-    QLabel* Label3;
     QLabel* Label4;
-    QLabel* Label5;
     QLabel* Label6;
-    QPushButton* Button1;
-    bool shownBefore_ = false;
 };

@@ -17,6 +17,7 @@ std::string ToWindows1252(const QString& text) {
     std::string bytes;
     // One "?" for a character outside the basic plane, not one for each half.
     for (char32_t character : text.toUcs4()) {
+        if (IsTagCharacter(character)) continue;
         bytes.push_back(static_cast<char>(ByteOf(character).value_or(kNoSuchCharacter)));
     }
     return bytes;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "Csv.h"
+#include "CsvContacts.h"
 #include "DataError.h"
 #include "Import.h"
+#include "OutlookCsv.h"
 #include "SameTexts.h"
 #include "support/TempDirectory.h"
 
@@ -21,6 +23,19 @@ TEST(CsvWriting, GivesUtf8WithByteOrderMarkHeaderAndQuotesWhereNeeded) {
     EXPECT_EQ(CsvOf({MakeRecord({"M\xFCller, Hans", "a;b", "", "", ""})}, ','),
               "\xEF\xBB\xBFName,Anschrift,Postleitzahl / Ort,Telefon,Notizen\r\n"
               "\"Müller, Hans\",a;b,,,\r\n");
+}
+
+TEST(OutlookCsvWriting, SplitsNameNumbersAndPostcodeIntoOutlooksColumns) {
+    const std::vector<TAddressRecord> records = {
+        MakeRecord(
+            {"Hans Peter M\xFCller", "Weg 1, Hof", "40212 D\xFCsseldorf", "0211 1, 0171 2, 3", "a\r\nb"}),
+        MakeRecord({"Cher", "", "Ort ohne Zahl", "", ""}),
+    };
+    EXPECT_EQ(OutlookCsvOf(records),
+              "\xEF\xBB\xBF"
+              "First Name,Last Name,Home Street,Home City,Home Postal Code,Home Phone,Mobile Phone,Notes\r\n"
+              "Hans Peter,Müller,\"Weg 1, Hof\",Düsseldorf,40212,0211 1,\"0171 2, 3\",\"a\r\nb\"\r\n"
+              ",Cher,,Ort ohne Zahl,,,,\r\n");
 }
 
 TEST(CsvReading, TakesQuotesSeparatorsAndLineBreaksInsideFieldsInBothEncodings) {
@@ -43,8 +58,11 @@ TEST(CsvReading, TakesQuotesSeparatorsAndLineBreaksInsideFieldsInBothEncodings) 
         {"spaces kept, blank lines and missing cells",
          "Name;Telefon\r\n  Eva  ; 030 \r\n\r\nNur Name\r\n",
          {{"  Eva  ", "", "", " 030 ", ""}, {"Nur Name", "", "", "", ""}}},
+        {"a row of empty cells is a card, an empty line none",
+         "Name;Telefon\r\n;\r\n\r\nA;1\r\n",
+         {{"", "", "", "", ""}, {"A", "", "", "1", ""}}},
     };
-    for (const TCase& c : table) EXPECT_EQ(ReadCsv(c.File), c.Cards) << c.What;
+    for (const TCase& c : table) EXPECT_EQ(PlacedTexts(ReadCsv(c.File)), c.Cards) << c.What;
 }
 
 TEST(CsvReading, FindsTheFieldsByTheLabelsOfTheHeader) {
@@ -56,14 +74,15 @@ TEST(CsvReading, FindsTheFieldsByTheLabelsOfTheHeader) {
     const TCase table[] = {
         {"Notizen;Telefon;Postleitzahl / Ort;Anschrift;Name;Extra", {"5", "4", "3", "2", "1"}},
         {"Name:;Anschrift:;POSTLEITZAHL / ORT;telefon; Notizen ;", {"1", "2", "3", "4", "5"}},
-        {"Vorname;Name;E-Mail;Telefon;Name;Notizen", {"2", "", "", "4", "6"}},
+        // "Name" beside "Vorname" is the family name.
+        {"Vorname;Name;E-Mail;Telefon;Name;Notizen", {"1 2", "", "", "4", "E-Mail: 3\r\n6"}},
     };
     for (const TCase& c : table) {
-        const std::vector<TCardTexts> cards = ReadCsv(std::string(c.Header) + "\r\n" + row);
+        const std::vector<TCardTexts> cards = PlacedTexts(ReadCsv(std::string(c.Header) + "\r\n" + row));
         ASSERT_EQ(cards.size(), 1u) << c.Header;
         EXPECT_EQ(cards[0], c.Card) << c.Header;
     }
-    EXPECT_THROW(ReadCsv("Vorname;Nachname\r\nEva;Muster\r\n"), DataError);
+    EXPECT_THROW(ReadCsv("Vorname2;Zuname\r\nEva;Muster\r\n"), DataError);
     EXPECT_THROW(ReadCsv(""), DataError);
 }
 
@@ -74,7 +93,6 @@ TEST(CsvRoundTrip, GivesBackEveryTextWithEitherSeparator) {
         MakeRecord({std::string(50, '\xFC'), std::string(100, ';'), std::string(50, ','),
                     std::string(50, '"'), note}),
         MakeRecord({" Leer am Rand ", "", "12345", "", "\r\n"}),
-        MakeRecord({"", "", "", "", ""}),
     };
     for (char separator : {';', ','}) {
         const TImportPlan plan = PlanImport(ReadCsv(CsvOf(records, separator)));

@@ -53,7 +53,7 @@ protected:
 
 TEST_F(DatenToolTest, CommandLine) {
     WriteNamedRecords({"Anna"}, "Andere.dat");
-    WriteFileBytes("fremd.csv", "Vorname;Nachname\r\nEva;Muster\r\n");
+    WriteFileBytes("fremd.csv", "Spalte A;Spalte B\r\nEva;Muster\r\n");
     struct TCase {
         std::vector<std::string> Arguments;
         int Code;
@@ -81,14 +81,31 @@ TEST_F(DatenToolTest, CommandLine) {
         {{"check", "--datei=Fehlt.dat"}, 1, "", "„Fehlt.dat“: Datei nicht gefunden."},
         {{"export", "--format", "vcard", "--datei", "Andere.dat"},
          0,
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Anna\r\n",
+         ""},
+        {{"export", "--format", "vcard", "--vcard-version=4.0", "--datei", "Andere.dat"},
+         0,
          "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Anna\r\n",
+         ""},
+        {{"export", "--format", "vcard", "--vcard-version", "2.1"}, 2, "", "Unbekannte vCard-Version „2.1“"},
+        {{"export", "--format", "csv", "--vcard-version", "3.0"},
+         2,
+         "",
+         "„--vcard-version“ gilt nur beim vCard-Export"},
+        {{"export", "--format", "csv", "--doppelte"}, 2, "", "„--doppelte“ gilt nur beim Import"},
+        {{"export", "--format", "outlook-csv", "--datei", "Andere.dat"},
+         0,
+         "\xEF\xBB\xBF"
+         "First Name,Last Name,Home Street,Home City,Home Postal Code,Home Phone,Mobile Phone,"
+         "Notes\r\n,Anna,,,,,,\r\n",
          ""},
         {{"export", "--format", "csv", "--komma", "--datei", "Andere.dat"},
          0,
          "\xEF\xBB\xBFName,Anschrift,Postleitzahl / Ort,Telefon,Notizen\r\nAnna,,,,\r\n",
          ""},
         {{"import", "fehlt.vcf"}, 1, "", "„fehlt.vcf“ lässt sich nicht öffnen."},
-        {{"import", "fremd.csv"}, 1, "", "nennt keine der Spalten"},
+        {{"import", "fremd.csv"}, 1, "", "nennt keine der Spalten, die sich zuordnen lassen (Name, "},
+        {{"import", "fremd.csv"}, 1, "", "sie nennt: „Spalte A“, „Spalte B“."},
         {{"import", "fremd.csv", "--format", "vcard"}, 1, "", "enthält keine vCard"},
     };
     for (const TCase& c : table) {
@@ -105,20 +122,24 @@ TEST_F(DatenToolTest, CommandLine) {
     }
 }
 
+// Every format gives every record back; the empty record is no card and is left out.
 TEST_F(DatenToolTest, ExportThenImportIntoAnEmptyFileGivesBackEveryText) {
-    for (const char* format : {"vcard", "csv"}) {
-        for (const bool comma : {false, true}) {
-            if (comma && std::string(format) == "vcard") continue;
-            std::vector<std::string> exportArguments = {"export", "--format", format, "--output", "Karten"};
-            if (comma) exportArguments.push_back("--komma");
-            ASSERT_EQ(RunTool(exportArguments).Code, 0) << format;
-            WriteFileBytes("Leer.dat", "");
-            const TRun run = RunTool({"--datei", "Leer.dat", "import", "Karten"});
-            EXPECT_EQ(run.Code, 0) << format << run.Err;
-            EXPECT_EQ(run.Out, "3 Einträge an „Leer.dat“ angehängt; die Datei hat jetzt 3 Datensätze.\n")
-                << format;
-            ExpectSameTexts(RecordsOf(ReadFileBytes("Leer.dat")), kRecords);
-        }
+    const std::vector<std::vector<std::string>> exports = {
+        {"--format", "vcard"},       {"--format", "vcard", "--vcard-version", "4.0"},
+        {"--format", "csv"},         {"--format", "csv", "--komma"},
+        {"--format", "outlook-csv"},
+    };
+    for (const std::vector<std::string>& format : exports) {
+        std::vector<std::string> exportArguments = {"export", "--output", "Karten"};
+        exportArguments.insert(exportArguments.end(), format.begin(), format.end());
+        ASSERT_EQ(RunTool(exportArguments).Code, 0) << format[1];
+        WriteFileBytes("Leer.dat", "");
+        const TRun run = RunTool({"--datei", "Leer.dat", "import", "Karten"});
+        EXPECT_EQ(run.Code, 0) << format[1] << run.Err;
+        EXPECT_TRUE(
+            Contains(run.Out, "2 Einträge an „Leer.dat“ angehängt; die Datei hat jetzt 2 Datensätze.\n"))
+            << format[1] << run.Out;
+        ExpectSameTexts(RecordsOf(ReadFileBytes("Leer.dat")), {kRecords[0], kRecords[1]});
     }
 }
 
@@ -130,7 +151,7 @@ TEST_F(DatenToolTest, ImportAppendsReportsEveryChangedCardAndADryRunWritesNothin
                                      std::string(300, 'n') + "\r\nEND:VCARD\r\n");
     const std::string report =
         "Karte 1 „" + std::string(60, 'L') +
-        "“: Name auf 50 Zeichen gekürzt; Telefon Zeilenumbrüche durch Leerzeichen ersetzt\n"
+        "“: Name auf 50 Zeichen gekürzt\n"
         "Karte 3 „Emoji 😀“: Name Zeichen ohne Windows-1252-Entsprechung durch „?“ ersetzt; "
         "Notizen auf 255 Zeichen gekürzt\n";
 
@@ -163,6 +184,43 @@ TEST_F(DatenToolTest, ImportAppendsReportsEveryChangedCardAndADryRunWritesNothin
     run = RunTool({"import", "Karten.vcf", "--datei", "Rest.dat"});
     EXPECT_TRUE(Contains(run.Out, "Die 3 überzähligen Bytes nach dem letzten Datensatz wurden entfernt."));
     EXPECT_EQ(ReadFileBytes("Rest.dat").size(), 4 * kRecordSize);
+}
+
+TEST_F(DatenToolTest, ImportingTwiceDoesNotDoubleTheBook) {
+    WriteFileBytes("Karten.vcf",
+                   "BEGIN:VCARD\r\nFN:Eins\r\nEMAIL:eins@x.de\r\nEND:VCARD\r\n"
+                   "BEGIN:VCARD\r\nFN:Zwei\r\nEND:VCARD\r\n"
+                   "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Eins\r\nEMAIL;PREF=1:eins@x.de\r\nEND:VCARD\r\n"
+                   "BEGIN:VCARD\r\nEND:VCARD\r\n");
+    TRun run = RunTool({"import", "Karten.vcf"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "Karte 3 „Eins“: gleicht Karte 1, nicht angehängt\n"
+              "Karte 4: ohne Angaben, nicht angehängt\n"
+              "2 Einträge an „Daten.dat“ angehängt; die Datei hat jetzt 5 Datensätze.\n");
+    const std::string once = ReadFileBytes("Daten.dat");
+
+    const std::string again =
+        "Karte 1 „Eins“: gleicht Datensatz 4 der Datei, nicht angehängt\n"
+        "Karte 2 „Zwei“: gleicht Datensatz 5 der Datei, nicht angehängt\n"
+        "Karte 3 „Eins“: gleicht Datensatz 4 der Datei, nicht angehängt\n"
+        "Karte 4: ohne Angaben, nicht angehängt\n";
+    run = RunTool({"import", "Karten.vcf", "--probelauf"});
+    EXPECT_EQ(run.Out,
+              again +
+                  "Probelauf: 0 Einträge würden angehängt, 0 davon geändert, 4 Karten nicht angehängt. Es "
+                  "wurde nichts geschrieben.\n");
+    run = RunTool({"import", "Karten.vcf"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              again + "Keine neuen Einträge, 4 Karten nicht angehängt; es wurde nichts angehängt.\n");
+    EXPECT_EQ(ReadFileBytes("Daten.dat"), once);
+
+    run = RunTool({"import", "Karten.vcf", "--doppelte"});
+    EXPECT_EQ(run.Code, 0) << run.Err;
+    EXPECT_EQ(run.Out,
+              "Karte 4: ohne Angaben, nicht angehängt\n"
+              "3 Einträge an „Daten.dat“ angehängt; die Datei hat jetzt 8 Datensätze.\n");
 }
 
 TEST_F(DatenToolTest, ImportIsRefusedWhileTheFileIsOpenAndExportAndCheckStillWork) {
@@ -320,24 +378,28 @@ TEST_F(DatenToolTest, ReportLinesAndFileNamesCarryNoControlCharacters) {
 
 #if !defined(__SANITIZE_ADDRESS__)
 // Memory grows with the file read, not with its cards: half a mebibyte of
-// one-letter rows, 262,144 cards, goes through in 64 MiB of address space
-// (it once took 375 bytes for each byte read). A file too large for that
-// space fails to load, and the tool says so in German instead of aborting.
-// (AddressSanitizer needs more address space than such a limit leaves.)
+// one-letter rows, 262,144 cards, goes through in 64 MiB of data (it once
+// took 375 bytes for each byte read). A file too large for that space fails
+// to load, and the tool says so in German instead of aborting. The limit is
+// on data, the heap and private mappings, not on address space: the shared
+// libraries' read-only tables (ICU's 30 MiB, which libxml2 brings) are no
+// memory the import uses. (AddressSanitizer needs more than such a limit leaves.)
 TEST_F(DatenToolTest, MemoryStaysBoundedAndRunningOutOfItEndsWithAMessage) {
     const auto limited = [] {
         const rlimit limit{64u << 20, 64u << 20};
-        ::setrlimit(RLIMIT_AS, &limit);
+        ::setrlimit(RLIMIT_DATA, &limit);
     };
-    const auto rows = [](std::size_t bytes) {
+    // Rows that differ, as repeated ones are not appended.
+    std::size_t cards = 0;
+    const auto rows = [&cards](std::size_t bytes) {
         std::string csv = "Name\n";
-        while (csv.size() < bytes) csv += "a\n";
+        for (cards = 0; csv.size() < bytes; ++cards) csv += std::to_string(cards) + "\n";
         return csv;
     };
     WriteFileBytes("Viele.csv", rows(512u << 10));
     TRun run = RunProgram({"import", "Viele.csv", "--datei", "Neu.dat"}, limited);
     EXPECT_EQ(run.Code, 0) << run.Err;
-    EXPECT_EQ(ReadFileBytes("Neu.dat").size(), 262142 * kRecordSize);
+    EXPECT_EQ(ReadFileBytes("Neu.dat").size(), cards * kRecordSize);
 
     WriteFileBytes("Viele.csv", rows(48u << 20));
     run = RunProgram({"import", "Viele.csv"}, limited);

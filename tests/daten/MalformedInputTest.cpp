@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "ContactPlacement.h"
 #include "DataError.h"
 #include "Import.h"
 
@@ -13,7 +14,8 @@ namespace {
 using namespace std::string_literals;
 
 struct TRead {
-    std::vector<TCardTexts> Cards;
+    std::vector<TContact> Contacts;
+    std::vector<TCardTexts> Cards;  // as the contacts are placed into records
     std::vector<std::string> Notes;
     std::string Error;
 };
@@ -22,7 +24,10 @@ TRead Read(const std::string& bytes) {
     TRead read;
     TReadNotes notes;
     try {
-        ReadCards(bytes, std::nullopt, notes, [&read](TCardTexts&& card) { read.Cards.push_back(card); });
+        ReadCards(bytes, std::nullopt, notes, [&read](TContact&& card) {
+            read.Cards.push_back(PlaceContact(card).Texts);
+            read.Contacts.push_back(std::move(card));
+        });
     } catch (const DataError& error) {
         read.Error = error.what();
     }
@@ -151,7 +156,7 @@ TEST(MalformedInput, HugeValuesAreCutBeforeTheyCostTimeAndNotesStayFew) {
     note += "\r\nEND:VCARD\r\n";
     const TRead wide = Read(note);
     ASSERT_EQ(wide.Cards.size(), 1u);
-    const TImportPlan plan = PlanImport(wide.Cards);
+    const TImportPlan plan = PlanImport(wide.Contacts);
     EXPECT_EQ(plan.Records[0].Text(TRecordField::Notizen), std::string(255, '?'));
     EXPECT_EQ(wide.Notes,
               std::vector<std::string>{"Zeile 2: länger als 8192 Bytes, der Rest der Angabe übergangen"});

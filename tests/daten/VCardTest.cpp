@@ -48,17 +48,20 @@ TEST(VCardWriting, GivesVersion4WithEscapesAndSplitPostcode) {
 }
 
 TEST(VCardWriting, FoldsAt75OctetsWithoutSplittingACharacter) {
-    const TAddressRecord record = MakeRecord({kLongName, "", "", "", std::string(255, '\xE4')});
-    const std::string card = VCardOf(record, TVCardVersion::V40);
-    for (const std::string& line : LinesOf(card)) {
-        EXPECT_LE(line.size(), 75u) << line;
-        ASSERT_FALSE(line.empty());
-        // A line never starts inside a two-byte "ä".
-        EXPECT_NE(static_cast<unsigned char>(line[line[0] == ' ' ? 1 : 0]) & 0xC0, 0x80) << line;
+    // Two-byte characters, and one-byte ones that fill every continuation line to the last octet.
+    for (const char note : {'\xE4', 'x'}) {
+        const TAddressRecord record = MakeRecord({kLongName, "", "", "", std::string(255, note)});
+        const std::string card = VCardOf(record, TVCardVersion::V40);
+        for (const std::string& line : LinesOf(card)) {
+            EXPECT_LE(line.size(), 75u) << line;
+            ASSERT_FALSE(line.empty());
+            // A line never starts inside a two-byte "ä".
+            EXPECT_NE(static_cast<unsigned char>(line[line[0] == ' ' ? 1 : 0]) & 0xC0, 0x80) << line;
+        }
+        const std::vector<TCardTexts> back = PlacedTexts(ReadVCards(card));
+        ASSERT_EQ(back.size(), 1u);
+        EXPECT_EQ(back[0], CardTextsOf(record));
     }
-    const std::vector<TCardTexts> back = ReadVCards(card);
-    ASSERT_EQ(back.size(), 1u);
-    EXPECT_EQ(back[0], CardTextsOf(record));
 }
 
 TEST(VCardRoundTrip, GivesBackEveryText) {
@@ -69,11 +72,13 @@ TEST(VCardRoundTrip, GivesBackEveryText) {
         MakeRecord({"", "", "Ort ohne Zahl", "", ""}),
         MakeRecord({"Einzelname", "", "80331  M\xFCnchen", "+49 (0)30 / 12-34", "\\n ist kein Umbruch"}),
     };
-    std::string file;
-    for (const TAddressRecord& record : records) file += VCardOf(record, TVCardVersion::V40);
-    const TImportPlan plan = PlanImport(ReadVCards(file));
-    EXPECT_TRUE(plan.Changes.empty());
-    ExpectSameTexts(plan.Records, records);
+    for (const TVCardVersion version : {TVCardVersion::V30, TVCardVersion::V40}) {
+        std::string file;
+        for (const TAddressRecord& record : records) file += VCardOf(record, version);
+        const TImportPlan plan = PlanImport(ReadVCards(file));
+        EXPECT_TRUE(plan.Changes.empty());
+        ExpectSameTexts(plan.Records, records);
+    }
 }
 
 TEST(VCardReading, Version21WithQuotedPrintableAndCharsets) {
@@ -93,9 +98,14 @@ TEST(VCardReading, Version21WithQuotedPrintableAndCharsets) {
         "e 8bit\r\n"
         "NOTE;CHARSET=UTF-8:Gr\xC3\xBC\xC3\x9F"
         "e, \\n bleibt\r\n"
+        "END:VCARD\r\n"
+        "BEGIN:VCARD\r\n"
+        "VERSION:2.1\r\n"
+        "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Gr=c3=bc=c3=9fe\r\n"
         "END:VCARD\r\n";
-    const std::vector<TCardTexts> cards = ReadVCards(file);
-    ASSERT_EQ(cards.size(), 2u);
+    const std::vector<TCardTexts> cards = PlacedTexts(ReadVCards(file));
+    ASSERT_EQ(cards.size(), 3u);
+    EXPECT_EQ(cards[2], (TCardTexts{"Grüße", "", "", "", ""}));
     EXPECT_EQ(cards[0], (TCardTexts{"Jürgen Müller", "Straße 5", "50667 Köln", "0221 123, 0171 456",
                                     "Preis 5 €\r\nzweite Zeile, sehr lang= gut"}));
     EXPECT_EQ(cards[1], (TCardTexts{"Straße 8bit", "", "", "", "Grüße, \\n bleibt"}));
@@ -121,12 +131,12 @@ TEST(VCardReading, Versions3And4SeveralCardsFoldedAndGrouped) {
         "TEL;VALUE=uri;TYPE=cell:tel:+49-171-1\r\n"
         "PHOTO:data:image/png;base64,AAAA\r\n"
         "END:VCARD\r\n";
-    const std::vector<TCardTexts> cards = ReadVCards(file);
+    const std::vector<TCardTexts> cards = PlacedTexts(ReadVCards(file));
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0],
               (TCardTexts{"Eva Straße", "", "", "030 1", "erste\nzweite, mit Komma und \\ Strich"}));
-    EXPECT_EQ(cards[1],
-              (TCardTexts{"Dr. Max Mustermann", "Postfach 1, Lange Straße 2", "Hamburg", "+49-171-1", ""}));
+    EXPECT_EQ(cards[1], (TCardTexts{"Dr. Max Mustermann", "Postfach 1, Lange Straße 2", "Hamburg",
+                                    "+49-171-1", "Adresse geschäftlich: Zweite, Ort"}));
 }
 
 TEST(VCardReading, OddInputIsTakenWithoutHarm) {
@@ -140,7 +150,7 @@ TEST(VCardReading, OddInputIsTakenWithoutHarm) {
         "FN:Vertreter\r\n"
         "END:VCARD\r\n"
         "NOTE;QUOTED-PRINTABLE:kaputt =Z1 =\r\n";
-    const std::vector<TCardTexts> cards = ReadVCards(file);
+    const std::vector<TCardTexts> cards = PlacedTexts(ReadVCards(file));
     ASSERT_EQ(cards.size(), 1u);
     EXPECT_EQ(cards[0], (TCardTexts{"Ohne Ende ü", "", "", "", "kaputt =Z1 "}));
     EXPECT_THROW(ReadVCards("Name;Telefon\r\nA;1\r\n"), DataError);

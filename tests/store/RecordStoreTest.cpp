@@ -1,9 +1,8 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <functional>
@@ -55,14 +54,14 @@ TEST(StoreErrorCodes, FollowTheSystemsErrno) {
         int Code;
     };
     const TCase table[] = {
-        {ENOENT, TFileAccess::Open, 2},    {ENOTDIR, TFileAccess::Open, 3},
+        {ENOENT, TFileAccess::Open, 2},       {ENOTDIR, TFileAccess::Open, 3},
         {ENAMETOOLONG, TFileAccess::Open, 3}, {ELOOP, TFileAccess::Open, 3},
-        {EMFILE, TFileAccess::Open, 4},    {ENFILE, TFileAccess::Open, 4},
-        {EACCES, TFileAccess::Open, 5},    {EPERM, TFileAccess::Open, 5},
-        {EISDIR, TFileAccess::Open, 5},    {EROFS, TFileAccess::Write, 5},
-        {ETXTBSY, TFileAccess::Open, 5},   {ENOSPC, TFileAccess::Write, 101},
-        {EDQUOT, TFileAccess::Write, 101}, {EIO, TFileAccess::Write, 29},
-        {EIO, TFileAccess::Read, 30},      {EBADF, TFileAccess::Read, EBADF},
+        {EMFILE, TFileAccess::Open, 4},       {ENFILE, TFileAccess::Open, 4},
+        {EACCES, TFileAccess::Open, 5},       {EPERM, TFileAccess::Open, 5},
+        {EISDIR, TFileAccess::Open, 5},       {EROFS, TFileAccess::Write, 5},
+        {ETXTBSY, TFileAccess::Open, 5},      {ENOSPC, TFileAccess::Write, 101},
+        {EDQUOT, TFileAccess::Write, 101},    {EIO, TFileAccess::Write, 29},
+        {EIO, TFileAccess::Read, 30},         {EBADF, TFileAccess::Read, EBADF},
     };
     for (const TCase& c : table) EXPECT_EQ(StoreCodeFor(c.Error, c.Access), c.Code) << c.Error;
 }
@@ -123,7 +122,8 @@ TEST_F(RecordStoreTest, ReadsAndOverwritesAtThePosition) {
     store.WriteNext(NamedRecord("Doris"));
     store.Flush();
     EXPECT_EQ(store.RecordCount(), 3);
-    EXPECT_EQ(ReadFileBytes("Daten.dat"), FileOf({NamedRecord("Doris"), NamedRecord("Bernd"), NamedRecord("Clara")}));
+    EXPECT_EQ(ReadFileBytes("Daten.dat"),
+              FileOf({NamedRecord("Doris"), NamedRecord("Bernd"), NamedRecord("Clara")}));
 }
 
 TEST_F(RecordStoreTest, EmptyFileIsAtEndAndCreateEmptyCutsAFile) {
@@ -370,6 +370,24 @@ TEST_F(RecordStoreTest, AFailedLockOrCheckLeavesTheStoreClosed) {
         EXPECT_FALSE(store.IsOpen());
         EXPECT_EQ(ErrorOf([&] { store.RecordCount(); }).first, 103);
     }
+}
+
+TEST_F(RecordStoreTest, AReaderNeedsNoLockAndCannotWrite) {
+    // Two records and 90 stray bytes.
+    const std::string before = FileOf({NamedRecord("Alt 1"), NamedRecord("Alt 2")}) + std::string(90, 'x');
+    WriteFileBytes("Daten.dat", before);
+    TRecordStore holder("Daten.dat");
+    holder.OpenExisting();
+    TRecordStore reader("daten.DAT");
+    reader.OpenForReading();
+    EXPECT_EQ(reader.RecordCount(), 2);
+    EXPECT_EQ(reader.ByteSize(), 1110);
+    TAddressRecord record{};
+    reader.Seek(1);
+    reader.ReadNext(record);
+    EXPECT_EQ(record.Text(TRecordField::Name), "Alt 2");
+    EXPECT_THROW(reader.WriteNext(record), StoreError);
+    EXPECT_EQ(ReadFileBytes("Daten.dat"), before);
 }
 
 }  // namespace

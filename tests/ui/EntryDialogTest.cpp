@@ -162,6 +162,31 @@ private slots:
         QCOMPARE(Bytes(FirstRecord().Text(TRecordField::Notizen)), sentence.repeated(4).toLatin1());
     }
 
+    void bothWindowsShowEveryLineBreakAlike_data() {
+        QTest::addColumn<QByteArray>("note");
+        QTest::addColumn<QString>("lines");
+        QTest::newRow("CR LF") << QByteArray("eins\r\nzwei") << "eins\nzwei";
+        QTest::newRow("a lone CR") << QByteArray("eins\rzwei") << "eins\nzwei";
+        QTest::newRow("a lone LF") << QByteArray("eins\nzwei") << "eins\nzwei";
+        QTest::newRow("CR, then CR LF: two breaks") << QByteArray("eins\r\r\nzwei") << "eins\n\nzwei";
+        QTest::newRow("LF CR: two breaks") << QByteArray("eins\n\rzwei") << "eins\n\nzwei";
+    }
+
+    // However a note from another program breaks its lines, the main window
+    // shows it as the entry dialog does.
+    void bothWindowsShowEveryLineBreakAlike() {
+        QFETCH(QByteArray, note);
+        QFETCH(QString, lines);
+        Start({{"Anna", "", "", "", note.toStdString()}});
+        auto* shown = form1_->findChild<QPlainTextEdit*>("Memo1", Qt::FindDirectChildrenOnly);
+        QCOMPARE(shown->document()->toRawText().replace(QChar::ParagraphSeparator, u'\n'), lines);
+        QCOMPARE(shown->document()->blockCount(), int(lines.count(u'\n')) + 1);
+        Open("SpeedButton3", [&](TForm2& form) {
+            QCOMPARE(Shown(form, "Memo1"), lines);
+            form.reject();
+        });
+    }
+
     void fieldsAreFilledWhenShown_data() {
         QTest::addColumn<QStringList>("clicks");  // in the main window; a dialog they open is cancelled
         QTest::addColumn<QStringList>("shown");   // at the next opening
@@ -194,6 +219,25 @@ private slots:
         Open(opener, [&](TForm2& form) {
             QCOMPARE(ShownTexts(form), shown);
             QCOMPARE(form.windowTitle(), QStringLiteral("Neuer Eintrag"));
+            form.reject();
+        });
+    }
+
+    // "Ändern" on a card whose texts are longer than their fields: the
+    // fields without the focus show where their texts begin.
+    void longTextsShowTheirBeginning() {
+        const std::string street =
+            "Eine sehr lange Stra\xDF"
+            "e mit vielen W\xF6rtern, der nicht in das Feld passt 123";
+        const std::string wide(50, 'W');
+        Start({{"Anna", street, wide, wide, ""}});
+        Open("SpeedButton3", [&](TForm2& form) {
+            for (const char* name : {"Edit2", "Edit3", "Edit4"}) {
+                auto* edit = Control<QLineEdit>(name);
+                QVERIFY2(edit->fontMetrics().horizontalAdvance(edit->text()) > edit->width(), name);
+                QCOMPARE(edit->cursorPosition(), 0);
+                QVERIFY(!edit->hasFocus());
+            }
             form.reject();
         });
     }
@@ -295,6 +339,52 @@ private slots:
             Control<QAbstractButton>("BitBtn1")->click();
         });
         QCOMPARE(StoredInFirstRecord(field), stored);
+    }
+
+    void aFullNoteIsTypedOrPastedOver_data() {
+        QTest::addColumn<QByteArray>("note");  // as stored before
+        QTest::addColumn<int>("selected");     // characters marked from the end; -1: all
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QByteArray>("stored");
+        const QByteArray full(255, 'a');
+        QByteArray lines("x");
+        while (lines.size() + 3 <= 255) lines += "\r\nx";
+        QTest::newRow("all marked, typed over") << full << -1 << "neu"
+                                                << "" << QByteArray("neu");
+        QTest::newRow("all marked, pasted over") << full << -1 << ""
+                                                 << "eins\r\nzwei" << QByteArray("eins\r\nzwei");
+        QTest::newRow("full of line breaks, all marked, typed over") << lines << -1 << "neu\nzwei"
+                                                                     << "" << QByteArray("neu\r\nzwei");
+        QTest::newRow("the end marked: a paste takes its room")
+            << full << 5 << ""
+            << "bcdefgh" << QByteArray(250, 'a') + "bcdef";
+        QTest::newRow("a marked line break gives its two places to a paste")
+            << QByteArray(252, 'a') + "\r\nb" << 2 << ""
+            << "yz!?" << QByteArray(252, 'a') + "yz!";
+    }
+
+    // The marked text is room that what is typed or pasted may take, also
+    // when the note is full.
+    void aFullNoteIsTypedOrPastedOver() {
+        QFETCH(QByteArray, note);
+        QFETCH(int, selected);
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(QByteArray, stored);
+        Start({{"Anna", "", "", "", note.toStdString()}});
+        Open("SpeedButton3", [&](TForm2&) {
+            auto* memo = Control<QPlainTextEdit>("Memo1");
+            memo->setFocus();
+            if (selected < 0) QTest::keySequence(memo, QKeySequence::SelectAll);
+            QTest::keyClick(memo, Qt::Key_End, Qt::ControlModifier);
+            for (int i = 0; i < selected; ++i) QTest::keyClick(memo, Qt::Key_Left, Qt::ShiftModifier);
+            if (selected < 0) QTest::keySequence(memo, QKeySequence::SelectAll);
+            Type(memo, typed);
+            if (!pasted.isEmpty()) Paste(memo, pasted);
+            Control<QAbstractButton>("BitBtn1")->click();
+        });
+        QCOMPARE(StoredInFirstRecord("Memo1"), stored);
     }
 
     void composedTextIsTakenLikeTypedText_data() {
@@ -476,10 +566,8 @@ private slots:
         QPoint firstPlace;
         Open("SpeedButton1", [&](TForm2& form) {
             // Centred as Windows centres: half the room left on each side, rounded down.
-            const QRect screen = form.screen()->geometry();
-            const QSize frame = form.frameGeometry().size();
-            QCOMPARE(form.frameGeometry().topLeft(),
-                     QPoint((screen.width() - frame.width()) / 2, (screen.height() - frame.height()) / 2));
+            QCOMPARE(form.frameGeometry().topLeft(), MiddleOf(form.screen()->availableGeometry(),
+                                                              form.frameGeometry().size(), THalving::Room));
             firstPlace = form.pos();
             form.reject();
         });
@@ -498,45 +586,55 @@ private slots:
         });
     }
 
-    void theFocusReturnsWhereItWas_data() {
-        QTest::addColumn<QString>("focus");    // before closing; empty: the first showing
-        QTest::addColumn<QString>("closing");  // "click", "Enter" or "Esc" on the focus
-        QTest::addColumn<QString>("focusNext");
-        QTest::newRow("first showing: Edit1") << ""
-                                              << ""
-                                              << "Edit1";
-        QTest::newRow("after a click on OK: OK") << "BitBtn1"
-                                                 << "click"
-                                                 << "BitBtn1";
-        QTest::newRow("after a click on Abbrechen: Abbrechen") << "BitBtn2"
-                                                               << "click"
-                                                               << "BitBtn2";
-        QTest::newRow("after Enter in Edit4: Edit4") << "Edit4"
-                                                     << "Enter"
-                                                     << "Edit4";
-        QTest::newRow("after Esc in Edit3: Edit3") << "Edit3"
-                                                   << "Esc"
-                                                   << "Edit3";
+    void everyOpeningPutsTheFocusIntoEdit1_data() {
+        QTest::addColumn<QString>("focus");    // before closing; empty: the first opening
+        QTest::addColumn<QString>("closing");  // "click", "Enter", "Esc" or "close box"
+        QTest::newRow("first opening") << ""
+                                       << "";
+        QTest::newRow("after a click on OK") << "BitBtn1"
+                                             << "click";
+        QTest::newRow("after a click on Abbrechen") << "BitBtn2"
+                                                    << "click";
+        QTest::newRow("after Enter in Edit4") << "Edit4"
+                                              << "Enter";
+        QTest::newRow("after Esc in Edit3") << "Edit3"
+                                            << "Esc";
+        QTest::newRow("after the close box") << "Memo1"
+                                             << "close box";
     }
 
-    void theFocusReturnsWhereItWas() {
+    // Whatever closed the dialog last, the keys go to Edit1, whose text is
+    // marked as a dialog marks the field it opens in: the space bar types
+    // over it and presses no button, and Enter then stores what is shown.
+    void everyOpeningPutsTheFocusIntoEdit1() {
         QFETCH(QString, focus);
         QFETCH(QString, closing);
-        QFETCH(QString, focusNext);
         Start({kAnna});
         if (!focus.isEmpty()) {
-            Open("SpeedButton3", [&](TForm2&) {
+            Open("SpeedButton3", [&](TForm2& form) {
                 QWidget* control = Control<QWidget>(focus);
                 if (closing == "click") QTest::mouseClick(control, Qt::LeftButton);
                 if (closing != "click") control->setFocus();
                 if (closing == "Enter") PressOnFocus(Qt::Key_Return);
                 if (closing == "Esc") PressOnFocus(Qt::Key_Escape);
+                if (closing == "close box") form.close();
             });
         }
         Open("SpeedButton3", [&](TForm2& form) {
-            QCOMPARE(QApplication::focusWidget(), Control<QWidget>(focusNext));
-            form.reject();
+            QCOMPARE(QApplication::focusWidget(), Control<QWidget>("Edit1"));
+            PressOnFocus(Qt::Key_Space);
+            QVERIFY(form.isVisible());
+            QStringList shown = DisplayTexts(kAnna);
+            shown[0] = QStringLiteral(" ");
+            QCOMPARE(ShownTexts(form), shown);
+            PressOnFocus(Qt::Key_Return);
         });
+        QCOMPARE(form2_->result(), int(QDialog::Accepted));
+        TRecordTexts stored = kAnna;
+        stored[0] = " ";
+        QCOMPARE(FileRecords().size(), 1u);
+        for (std::size_t i = 0; i < stored.size(); ++i)
+            QCOMPARE(Bytes(FirstRecord().Text(kRecordFields.at(i))), Bytes(stored[i]));
     }
 
 private:

@@ -211,27 +211,41 @@ private slots:
     }
 
     void placement_data() {
-        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QRect>("area");  // the screen's free area
+        QTest::addColumn<int>("screenHeight");
         QTest::addColumn<QPoint>("place");
-        const QSize window(385, 298);  // with a frame of 4 and a caption of 23
-        QTest::newRow("640 x 480: near the top") << QSize(640, 480) << QPoint(320 - 192, 10);
-        QTest::newRow("800 x 600: near the top") << QSize(800, 600) << QPoint(400 - 192, 50);
-        QTest::newRow("1024 x 768: centred") << QSize(1024, 768) << QPoint(512 - 192, 384 - 149);
-        QTest::newRow("1280 x 1024: centred") << QSize(1280, 1024) << QPoint(640 - 192, 512 - 149);
-        QTest::newRow("odd sizes round each half down") << QSize(1023, 767) << QPoint(511 - 192, 383 - 149);
-        QTest::newRow("smaller than the window") << QSize(320, 200) << QPoint(160 - 192, 100 - 149);
+        // The window: 385 x 298, with a frame of 4 and a caption of 23.
+        QTest::newRow("640 x 480: near the top") << QRect(0, 0, 640, 480) << 480 << QPoint(320 - 192, 10);
+        QTest::newRow("800 x 600: near the top") << QRect(0, 0, 800, 600) << 600 << QPoint(400 - 192, 50);
+        QTest::newRow("1024 x 768: centred") << QRect(0, 0, 1024, 768) << 768 << QPoint(512 - 192, 384 - 149);
+        QTest::newRow("1280 x 1024: centred")
+            << QRect(0, 0, 1280, 1024) << 1024 << QPoint(640 - 192, 512 - 149);
+        QTest::newRow("odd sizes round each half down")
+            << QRect(0, 0, 1023, 767) << 767 << QPoint(511 - 192, 383 - 149);
+        QTest::newRow("smaller than the window")
+            << QRect(0, 0, 320, 200) << 200 << QPoint(160 - 192, 100 - 149);
+        QTest::newRow("a panel at the top: centred below it")
+            << QRect(0, 30, 1024, 738) << 768 << QPoint(512 - 192, 30 + 369 - 149);
+        QTest::newRow("a panel at the left: centred beside it")
+            << QRect(48, 0, 976, 768) << 768 << QPoint(48 + 488 - 192, 384 - 149);
+        QTest::newRow("a second screen to the right")
+            << QRect(1024, 0, 1280, 1024) << 1024 << QPoint(1024 + 640 - 192, 512 - 149);
+        QTest::newRow("640 x 480 with a panel at the top: 10 below the panel")
+            << QRect(0, 24, 640, 456) << 480 << QPoint(320 - 192, 34);
+        QTest::newRow("800 x 600 left of the first screen")
+            << QRect(-800, 0, 800, 600) << 600 << QPoint(-800 + 400 - 192, 50);
     }
 
     void placement() {
-        QFETCH(QSize, screen);
+        QFETCH(QRect, area);
+        QFETCH(int, screenHeight);
         QFETCH(QPoint, place);
-        QCOMPARE(MainWindowPlace(screen, QSize(385, 298)), place);
+        QCOMPARE(MainWindowPlace(area, screenHeight, QSize(385, 298)), place);
     }
 
     void theWindowIsPlacedWhenCreated() {
         TForm1 form;
-        const QSize screen = form.screen()->geometry().size();
-        QCOMPARE(form.frameGeometry().topLeft(), MainWindowPlace(screen, form.frameGeometry().size()));
+        QCOMPARE(form.frameGeometry().topLeft(), PlaceOnItsScreen(form));
     }
 
     // The window system tells the frame's size only once the window is on
@@ -239,9 +253,8 @@ private slots:
     void theWindowIsPlacedByItsOuterSize() {
         TForm1 form;
         ShowAndWait(form);
-        const QRect frame = form.frameGeometry();
-        QVERIFY(frame.size() != form.size());
-        QCOMPARE(frame.topLeft(), MainWindowPlace(form.screen()->geometry().size(), frame.size()));
+        QVERIFY(form.frameGeometry().size() != form.size());
+        QCOMPARE(form.frameGeometry().topLeft(), PlaceOnItsScreen(form));
     }
 
     void theWindowIsFixedWithCloseAndMinimizeBoxes() {
@@ -579,6 +592,11 @@ private slots:
     }
 
 private:
+    static QPoint PlaceOnItsScreen(TForm1& form) {
+        return MainWindowPlace(form.screen()->availableGeometry(), form.screen()->geometry().height(),
+                               form.frameGeometry().size());
+    }
+
     static QByteArray Records(const std::vector<std::string>& names) {
         std::vector<TAddressRecord> records;
         for (const std::string& name : names) records.push_back(NamedRecord(name));

@@ -1,8 +1,11 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QtTest>
+#include <algorithm>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "ModalBox.h"
@@ -73,6 +76,36 @@ private slots:
         QCOMPARE(answer.Contents().Buttons, QStringList{"OK"});
         QCOMPARE(answer.Contents().Modality, Qt::ApplicationModal);
         QVERIFY(answer.Contents().CentredOnScreen);
+    }
+
+    // Where the notice's text is drawn: as much room on its left as on its right.
+    void theNoticesTextStandsInTheMiddle() {
+        int left = -1;
+        int right = -1;
+        TModalAnswer answer([&](QWidget& modal) {
+            auto& box = dynamic_cast<QMessageBox&>(modal);
+            const auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            QVERIFY(text != nullptr);
+            const QImage image = box.grab().toImage();
+            const QColor background = box.palette().color(QPalette::Window);
+            const QRect band(0, text->geometry().top(), image.width(), text->height());
+            int first = image.width();
+            int last = -1;
+            for (int y = band.top(); y <= band.bottom(); ++y) {
+                for (int x = 0; x < image.width(); ++x) {
+                    if (image.pixelColor(x, y) == background) continue;
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+            }
+            left = first;
+            right = image.width() - 1 - last;
+            box.accept();
+        });
+        ShowNothingFoundNotice();
+        QVERIFY(answer.Answered());
+        QVERIFY2(left > 0 && std::abs(left - right) <= 1,
+                 qPrintable(QStringLiteral("%1 px left, %2 px right").arg(left).arg(right)));
     }
 
     void guardShowsTheErrorWithAFullStopAndGoesOn_data() {

@@ -21,6 +21,14 @@ TModalAnswer::TModalAnswer(std::function<void(QWidget&)> answer) : answer_(std::
 void TModalAnswer::Poll() {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal != nullptr && modal->isVisible()) {
+        // A desktop hands the focus to another window when a dialog hides,
+        // and back when it shows again. The offscreen platform keeps a
+        // hidden window as its focus window, and so never activates a
+        // dialog shown a second time; this stands in for the desktop there.
+        if (QGuiApplication::platformName() == QLatin1String("offscreen") &&
+            QApplication::activeWindow() != modal) {
+            QApplication::setActiveWindow(modal);
+        }
         answered_ = true;
         answer_(*modal);
         return;
@@ -39,7 +47,7 @@ TBoxContents ContentsOf(QMessageBox& box) {
     });
     for (const QAbstractButton* button : buttons) contents.Buttons << button->text();
     contents.Modality = box.windowModality();
-    const QPoint offCentre = box.frameGeometry().center() - box.screen()->geometry().center();
+    const QPoint offCentre = box.frameGeometry().center() - box.screen()->availableGeometry().center();
     contents.CentredOnScreen = std::abs(offCentre.x()) <= 1 && std::abs(offCentre.y()) <= 1;
     return contents;
 }

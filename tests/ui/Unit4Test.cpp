@@ -233,7 +233,7 @@ private slots:
         QPoint left;
         rig.WhileOpen([&] {
             const QPoint offCentre =
-                rig.dialog.frameGeometry().center() - rig.dialog.screen()->geometry().center();
+                rig.dialog.frameGeometry().center() - rig.dialog.screen()->availableGeometry().center();
             QVERIFY2(std::abs(offCentre.x()) <= 1 && std::abs(offCentre.y()) <= 1,
                      qPrintable(QStringLiteral("%1, %2 off").arg(offCentre.x()).arg(offCentre.y())));
             left = rig.dialog.pos() + QPoint(-50, 30);

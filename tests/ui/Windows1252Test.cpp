@@ -50,6 +50,8 @@ private slots:
         QTest::newRow("outside the basic plane, one mark")
             << QStringLiteral("a\U0001F600b") << QByteArray("a?b");
         QTest::newRow("Cyrillic") << QStringLiteral("Юрий") << QByteArray("????");
+        QTest::newRow("a flag, its tag characters leaving no mark")
+            << QStringLiteral("a\U0001F3F4\U000E0067\U000E0062\U000E007Fb") << QByteArray("a?b");
     }
 
     void charactersTheCodePageLacksBecomeQuestionMarks() {

@@ -7,3 +7,13 @@ TCardTexts CardTextsOf(const TAddressRecord& record) {
     for (TRecordField field : kRecordFields) texts[IndexOf(field)] = Utf8FromWindows1252(record.Text(field));
     return texts;
 }
+
+std::string JoinedNonEmpty(const std::vector<std::string>& parts, const char* separator) {
+    std::string out;
+    for (const std::string& part : parts) {
+        if (part.empty()) continue;
+        if (!out.empty()) out += separator;
+        out += part;
+    }
+    return out;
+}

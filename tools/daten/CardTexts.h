@@ -4,8 +4,8 @@
 
 #include <array>
 #include <cstddef>
-#include <functional>
 #include <string>
+#include <vector>
 
 #include "store/AddressRecord.h"
 
@@ -22,8 +22,6 @@ struct TCardTexts {
     bool operator==(const TCardTexts& other) const { return Utf8 == other.Utf8; }
     bool operator!=(const TCardTexts& other) const { return Utf8 != other.Utf8; }
 };
-// Takes each card as a reader finishes it, so that no reader has to keep them all.
-using TCardRead = std::function<void(TCardTexts&& card)>;
 
 constexpr std::size_t IndexOf(TRecordField field) {
     switch (field) {
@@ -38,3 +36,6 @@ constexpr std::size_t IndexOf(TRecordField field) {
 
 // The texts of a record, converted to UTF-8.
 TCardTexts CardTextsOf(const TAddressRecord& record);
+
+// The parts that are not empty, with the separator between them.
+std::string JoinedNonEmpty(const std::vector<std::string>& parts, const char* separator);

@@ -83,10 +83,6 @@ std::pair<unsigned, std::size_t> DecodeUtf8(std::string_view bytes) {
     return {code, length};
 }
 
-// The tag characters only qualify the one before them (a flag's emoji, say)
-// and are never seen on their own: they vanish with it, as iconv drops them.
-bool IsTagCharacter(unsigned code) { return code >= 0xE0000 && code <= 0xE007F; }
-
 void AppendUtf8(char32_t code, std::string& out) {
     const auto put = [&out](unsigned value) { out.push_back(static_cast<char>(value)); };
     if (code < 0x80) {
@@ -117,6 +113,11 @@ std::string UpperAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out) c = UpperAsciiLetter(c);
     return out;
+}
+
+bool StartsWithTagCharacter(std::string_view utf8) {
+    const auto [code, length] = DecodeUtf8(utf8);
+    return length > 0 && IsTagCharacter(code);
 }
 
 std::string Utf8FromWindows1252(std::string_view bytes) {

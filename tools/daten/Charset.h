@@ -20,6 +20,8 @@ struct TWindows1252Text {
 TWindows1252Text Windows1252FromUtf8(std::string_view utf8);
 
 bool IsUtf8(std::string_view bytes);
+// Whether the UTF-8 text starts with a character that leaves no byte in a record.
+bool StartsWithTagCharacter(std::string_view utf8);
 
 enum class TTextEncoding { Utf8, Windows1252 };
 

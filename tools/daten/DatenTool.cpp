@@ -19,6 +19,7 @@
 #include "Csv.h"
 #include "DataError.h"
 #include "Import.h"
+#include "OutlookCsv.h"
 #include "VCard.h"
 #include "store/RecordStore.h"
 #include "store/RecordSwap.h"
@@ -37,15 +38,21 @@ constexpr const char* kHelp =
     "Tauscht die Adressen von Nodrix 97 mit anderen Programmen aus.\n"
     "\n"
     "Befehle:\n"
-    "  export --format vcard|csv [--output DATEI] [--komma]\n"
-    "      Schreibt alle Einträge als vCard 4.0 oder CSV (UTF-8) auf die\n"
+    "  export --format vcard|csv|outlook-csv [--output DATEI] [--komma]\n"
+    "         [--vcard-version 3.0|4.0]\n"
+    "      Schreibt alle Einträge als vCard (Version 3.0, wenn nicht anders\n"
+    "      gewählt), als CSV oder als CSV mit den Spalten von Outlook (für\n"
+    "      Outlook, Google Kontakte, Thunderbird), alles in UTF-8, auf die\n"
     "      Standardausgabe oder in DATEI. Geht auch, während Nodrix 97 läuft.\n"
     "      --komma trennt die CSV-Felder mit \",\" statt \";\".\n"
-    "  import DATEI|URL [--format vcard|csv] [--probelauf]\n"
+    "  import DATEI|URL [--format vcard|csv] [--probelauf] [--doppelte]\n"
     "      Hängt die Einträge einer vCard-Datei (2.1, 3.0, 4.0) oder einer\n"
-    "      CSV-Datei (UTF-8 oder Windows-1252, \";\" oder \",\") an. Texte werden\n"
-    "      nach Windows-1252 gewandelt und auf die Feldlängen gekürzt; jede\n"
-    "      dabei geänderte Karte wird gemeldet. --probelauf ändert nichts.\n"
+    "      CSV-Datei an (Spalten von Outlook, Google, Thunderbird, einer\n"
+    "      Tabelle oder dieses Programms; \";\", \",\" oder Tabulator). Was kein\n"
+    "      eigenes Feld hat (E-Mail, Firma, weitere Nummern und Adressen),\n"
+    "      kommt in die Notizen; jede dabei geänderte Karte wird gemeldet.\n"
+    "      Karten, die schon in der Datei stehen, werden übersprungen, außer\n"
+    "      mit --doppelte. --probelauf zeigt alles und ändert nichts.\n"
     "      Nodrix 97 muss dazu geschlossen sein. Eine Adresse mit http:// oder\n"
     "      https:// ist ein CardDAV-Adressbuch: dessen Karten werden ebenso\n"
     "      angehängt, außer denen, die push unverändert dort abgelegt hat.\n"
@@ -86,10 +93,12 @@ struct TOptions {
     std::optional<TExchangeFormat> Format;
     std::optional<std::string> Output;
     std::optional<std::string> ImportFile;  // or, for import and push, the address book's URL
+    std::optional<TVCardVersion> VCardVersion;
     std::optional<std::string> User;
     std::optional<std::string> CaFile;
     bool Comma = false;
     bool DryRun = false;
+    bool Doubles = false;
     bool Help = false;
     bool Version = false;
 };
@@ -103,7 +112,15 @@ std::string Entries(std::size_t count) {
 TExchangeFormat FormatNamed(const std::string& name) {
     if (name == "vcard") return TExchangeFormat::VCard;
     if (name == "csv") return TExchangeFormat::Csv;
-    throw UsageError("Unbekanntes Format " + Quoted(name) + "; möglich sind „vcard“ und „csv“.");
+    if (name == "outlook-csv") return TExchangeFormat::OutlookCsv;
+    throw UsageError("Unbekanntes Format " + Quoted(name) +
+                     "; möglich sind „vcard“, „csv“ und „outlook-csv“.");
+}
+
+TVCardVersion VCardVersionNamed(const std::string& name) {
+    if (name == "3.0") return TVCardVersion::V30;
+    if (name == "4.0") return TVCardVersion::V40;
+    throw UsageError("Unbekannte vCard-Version " + Quoted(name) + "; möglich sind „3.0“ und „4.0“.");
 }
 
 TCommand CommandNamed(const std::string& name) {
@@ -112,6 +129,13 @@ TCommand CommandNamed(const std::string& name) {
     if (name == "check") return TCommand::Check;
     if (name == "push") return TCommand::Push;
     throw UsageError("Unbekannter Befehl " + Quoted(name) + ".");
+}
+
+bool* FlagNamed(const std::string& name, TOptions& options) {
+    if (name == "--komma") return &options.Comma;
+    if (name == "--probelauf") return &options.DryRun;
+    if (name == "--doppelte") return &options.Doubles;
+    return nullptr;
 }
 
 // Reads the options in any order, each value after its option or joined by "=".
@@ -139,13 +163,15 @@ public:
                 options.Format = FormatNamed(Value(argument, joined));
             } else if (argument == "--output") {
                 options.Output = Value(argument, joined);
+            } else if (argument == "--vcard-version") {
+                options.VCardVersion = VCardVersionNamed(Value(argument, joined));
             } else if (argument == "--benutzer") {
                 options.User = Value(argument, joined);
             } else if (argument == "--ca-datei") {
                 options.CaFile = Value(argument, joined);
-            } else if (argument == "--komma" || argument == "--probelauf") {
+            } else if (bool* flag = FlagNamed(argument, options)) {
                 if (joined) throw UsageError("Die Option " + Quoted(argument) + " nimmt keinen Wert.");
-                (argument == "--komma" ? options.Comma : options.DryRun) = true;
+                *flag = true;
             } else if (argument.size() > 1 && argument[0] == '-') {
                 throw UsageError("Unbekannte Option " + Quoted(argument) + ".");
             } else if (!options.Command) {
@@ -181,8 +207,13 @@ void CheckFits(const TOptions& options) {
     const TCommand command = *options.Command;
     switch (command) {
     case TCommand::Export:
-        if (!options.Format) throw UsageError("Beim Export fehlt „--format vcard“ oder „--format csv“.");
+        if (!options.Format) {
+            throw UsageError(
+                "Beim Export fehlt „--format vcard“, „--format csv“ oder „--format outlook-csv“.");
+        }
         RequireOnly(!options.Comma || options.Format == TExchangeFormat::Csv, "--komma", "beim CSV-Export");
+        RequireOnly(!options.VCardVersion || options.Format == TExchangeFormat::VCard, "--vcard-version",
+                    "beim vCard-Export");
         break;
     case TCommand::Import:
         if (!options.ImportFile) throw UsageError("Beim Import fehlt die Datei, die eingelesen werden soll.");
@@ -201,6 +232,8 @@ void CheckFits(const TOptions& options) {
     RequireOnly(command == TCommand::Export || !options.Output, "--output", "beim Export");
     RequireOnly(command == TCommand::Export || !options.Comma, "--komma", "beim CSV-Export");
     RequireOnly(command == TCommand::Import || !options.DryRun, "--probelauf", "beim Import");
+    RequireOnly(command == TCommand::Import || !options.Doubles, "--doppelte", "beim Import");
+    RequireOnly(command == TCommand::Export || !options.VCardVersion, "--vcard-version", "beim vCard-Export");
 }
 
 std::string DataFailure(const TRecordStore& store, const StoreError& error) {
@@ -257,9 +290,13 @@ void Export(const TOptions& options, std::ostream& out, TFileServices& files) {
     std::string bytes;
     switch (*options.Format) {
     case TExchangeFormat::VCard:
-        for (const TAddressRecord& record : records) bytes += VCardOf(record, TVCardVersion::V40);
+        // 3.0 is what Outlook, phones and most address books take.
+        for (const TAddressRecord& record : records) {
+            bytes += VCardOf(record, options.VCardVersion.value_or(TVCardVersion::V30));
+        }
         break;
     case TExchangeFormat::Csv: bytes = CsvOf(records, options.Comma ? ',' : ';'); break;
+    case TExchangeFormat::OutlookCsv: bytes = OutlookCsvOf(records); break;
     }
     WriteOutput(bytes, options.Output, out);
 }
@@ -272,6 +309,38 @@ void Push(const TOptions& options, std::ostream& out, std::ostream& err, TFileSe
     const std::vector<TAddressRecord> records = ReadRecords(options, files);
     const bool progressShown = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
     PushToAddressBook(records, AddressBookOf(options), out, progressShown ? &err : nullptr);
+}
+
+std::string Skipped(std::size_t count) {
+    if (count == 0) return "";
+    return ", " + std::to_string(count) + (count == 1 ? " Karte" : " Karten") + " nicht angehängt";
+}
+
+// The records the file holds already, to compare the new cards with; none
+// when it is not there yet.
+// The index of the records the file holds already, to compare the new
+// cards with; empty when the file is not there yet.
+TRepeatedCards RecordsOfFile(const std::string& dataFile, TFileServices& files) {
+    TRecordStore store(dataFile, files);
+    TRepeatedCards index;
+    if (!store.Exists(store.FileName())) return index;
+    try {
+        store.OpenForReading();
+        TAddressRecord record{};
+        store.Seek(0);
+        for (int32_t i = 0; i < store.RecordCount(); ++i) {
+            store.ReadNext(record);
+            index.AddRecord(record);
+        }
+    } catch (const StoreError& error) {
+        throw DataError(DataFailure(store, error));
+    }
+    try {
+        store.Close();
+    } catch (const StoreError&) {
+        // The file was only read; what closing it answers changes nothing.
+    }
+    return index;
 }
 
 std::string ReadImportFile(const std::string& name) {
@@ -427,34 +496,44 @@ void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
     } else {
         bytes = ReadImportFile(*options.ImportFile);
     }
+    const std::optional<TRepeatedCards> inFile =
+        options.Doubles ? std::nullopt
+                        : std::optional<TRepeatedCards>(RecordsOfFile(options.DataFile, files));
+    // Both readings of the file must skip the same cards.
+    const auto newPlanner = [&inFile] { return inFile ? TImportPlanner(*inFile) : TImportPlanner(); };
     TReadNotes notes;
-    TImportPlanner planner;
-    ReadCards(bytes, format, notes, [&planner](TCardTexts&& card) {
+    TImportPlanner planner = newPlanner();
+    std::size_t added = 0;
+    ReadCards(bytes, format, notes, [&](TContact&& card) {
         // More would not fit into any data file.
         if (planner.Cards() == kMostRecords) {
             throw DataError("Die Datei enthält mehr Einträge, als eine Datendatei fassen kann (" +
                             Entries(kMostRecords) + "); es wurde nichts angehängt.");
         }
-        planner.Fit(card);
+        added += planner.Fit(card).has_value();
     });
     notes.Write(out);
     WriteChanges(out, planner.Changes());
+    const std::size_t skipped = planner.Skipped();
     if (options.DryRun) {
-        out << "Probelauf: " << Entries(planner.Cards()) << (planner.Cards() == 1 ? " würde" : " würden")
-            << " angehängt, " << planner.Changes().size()
-            << " davon geändert. Es wurde nichts geschrieben.\n";
+        out << "Probelauf: " << Entries(added) << (added == 1 ? " würde" : " würden") << " angehängt, "
+            << planner.Changes().size() - skipped << " davon geändert" << Skipped(skipped)
+            << ". Es wurde nichts geschrieben.\n";
         return;
     }
-    if (planner.Cards() == 0) {
-        out << "Die Datei enthält keine Einträge; es wurde nichts angehängt.\n";
+    if (added == 0) {
+        out << (skipped > 0 ? "Keine neuen Einträge" : "Die Datei enthält keine Einträge") << Skipped(skipped)
+            << "; es wurde nichts angehängt.\n";
         return;
     }
     const auto records = [&](const std::function<void(const TAddressRecord&)>& write) {
         TReadNotes again;
-        TImportPlanner fitter;
-        ReadCards(bytes, format, again, [&](TCardTexts&& card) { write(fitter.Fit(card)); });
+        TImportPlanner fitter = newPlanner();
+        ReadCards(bytes, format, again, [&](TContact&& card) {
+            if (const std::optional<TAddressRecord> record = fitter.Fit(card)) write(*record);
+        });
     };
-    Append(store, planner.Cards(), records, out, files);
+    Append(store, added, records, out, files);
 }
 
 TExitCode Check(const TOptions& options, std::ostream& out, TFileServices& files) {

@@ -22,19 +22,13 @@ std::string WithLineBreaks(std::string_view text, std::string_view lineBreak, bo
     return out;
 }
 
-// U+E0000 to U+E007F, which the conversion drops with no byte for them.
-bool IsTagCharacterAt(std::string_view utf8, std::size_t at) {
-    const std::string_view start = utf8.substr(at, 3);
-    return start == "\xF3\xA0\x80" || start == "\xF3\xA0\x81";
-}
-
 // The first characters of the text, as many as give the field's capacity
 // and one more: each gives at least one byte in the field, so what is cut
 // off here would be cut later anyway, and an 8 MiB note is never converted whole.
 std::string_view FirstCharacters(std::string_view utf8, std::size_t count) {
     std::size_t end = 0;
     for (std::size_t taken = 0; end < utf8.size() && taken < count;) {
-        taken += IsTagCharacterAt(utf8, end) ? 0 : 1;
+        taken += StartsWithTagCharacter(utf8.substr(end)) ? 0 : 1;
         const bool pair = utf8[end] == '\r' && end + 1 < utf8.size() && utf8[end + 1] == '\n';
         end += pair ? 2 : 1;
         while (end < utf8.size() && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) ++end;

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "CardTexts.h"
+#include "Contact.h"
+#include "Duplicates.h"
 #include "ReadNotes.h"
 #include "store/AddressRecord.h"
 
-enum class TExchangeFormat { VCard, Csv };
+enum class TExchangeFormat { VCard, Csv, OutlookCsv };
 
 struct TFieldChange {
     TRecordField Field;
@@ -21,15 +23,47 @@ struct TFieldChange {
     bool LinesJoined;
 };
 
+// Why a card is not appended.
+enum class TSkip { None, Empty, SameAsRecord, SameAsCard };
+
 struct TCardChange {
     std::size_t Number;  // counted from 1 in the order of the file
-    std::string Name;    // UTF-8, as the file had it
+    std::string Name;    // UTF-8, as it goes into the record
     std::vector<TFieldChange> Fields;
+    std::vector<std::string> Unplaced;  // what found no room in the record, by what it is
+    TSkip Skip = TSkip::None;
+    std::size_t SameAs = 0;  // the record of the file or the card, counted from 1
+
+    bool Reported() const { return !Fields.empty() || !Unplaced.empty() || Skip != TSkip::None; }
+};
+
+// Places and fits card after card into records, keeping only what the
+// report needs, so that an import need not hold the cards in memory.
+// Cards with nothing for any field are skipped; so are repeats, when the
+// planner is given the index of the data file's records to compare with.
+class TImportPlanner {
+public:
+    TImportPlanner() = default;
+    explicit TImportPlanner(TRepeatedCards repeats) : repeats_(std::move(repeats)) {}
+
+    // The record to append, or nothing when the card is skipped.
+    std::optional<TAddressRecord> Fit(const TContact& contact);
+    std::size_t Cards() const { return cards_; }
+    std::size_t Skipped() const { return skipped_; }
+    // The reported cards, in the order of the file.
+    const std::vector<TCardChange>& Changes() const { return changes_; }
+
+private:
+    std::size_t cards_ = 0;
+    std::size_t skipped_ = 0;
+    std::vector<TCardChange> changes_;
+    std::optional<TRepeatedCards> repeats_;
 };
 
 struct TImportPlan {
     std::vector<TAddressRecord> Records;  // the unused bytes zero
     std::vector<TCardChange> Changes;
+    std::size_t Skipped = 0;
 };
 
 // Without a format given, a file that starts with "BEGIN:VCARD" (or a stray
@@ -38,20 +72,8 @@ struct TImportPlan {
 void ReadCards(std::string_view bytes, std::optional<TExchangeFormat> format, TReadNotes& notes,
                const TCardRead& cardRead);
 
-// Fits card after card into records, keeping only the changes, so that an
-// import need not hold its records in memory.
-class TImportPlanner {
-public:
-    TAddressRecord Fit(const TCardTexts& card);
-    std::size_t Cards() const { return cards_; }
-    const std::vector<TCardChange>& Changes() const { return changes_; }
+// All cards at once, by the planner given (one without records of a data file looks for no repeats).
+TImportPlan PlanImport(const std::vector<TContact>& contacts, TImportPlanner planner = TImportPlanner());
 
-private:
-    std::size_t cards_ = 0;
-    std::vector<TCardChange> changes_;
-};
-
-TImportPlan PlanImport(const std::vector<TCardTexts>& cards);
-
-// One line for each changed card.
+// One line for each changed or skipped card.
 void WriteChanges(std::ostream& out, const std::vector<TCardChange>& changes);

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "CardIdentity.h"
+#include "ContactPlacement.h"
 #include "DataError.h"
 #include "VCard.h"
 
@@ -18,7 +19,7 @@ struct TWantedCards {
 // cannot make sense of is named by its resource name alone.
 std::string PersonNamed(const TServerCard& card) {
     try {
-        return ReadVCards(card.VCard).front()[IndexOf(TRecordField::Name)];
+        return PlaceContact(ReadVCards(card.VCard).front()).Texts[IndexOf(TRecordField::Name)];
     } catch (const DataError&) {
         return "";
     }

@@ -2,8 +2,7 @@
 // vCard as address books exchange it. Writing gives version 3.0 (RFC 2426)
 // or 4.0 (RFC 6350): UTF-8, CR LF line ends, lines folded at 75 octets. Reading takes versions
 // 2.1 (QUOTED-PRINTABLE, CHARSET), 3.0 and 4.0, any number of cards, and
-// keeps of each card what the record has room for: FN (or else N), the first
-// ADR, every TEL and every NOTE.
+// gives each card as a contact (see CardCollector for what it keeps).
 // Reading and writing are our own: Debian's libbelcard refuses a 2.1 card
 // outright, and both it and libvformat hand back the backslash escapes of
 // 3.0 and 4.0 undone, so either would leave most of the work here.
@@ -12,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "CardTexts.h"
+#include "Contact.h"
 #include "ReadNotes.h"
 #include "store/AddressRecord.h"
 
@@ -26,7 +25,7 @@ std::string VCardOf(const TAddressRecord& record, TVCardVersion version);
 // reading noticed to notes; raises DataError when the file holds no card.
 void ReadVCards(std::string_view bytes, TReadNotes& notes, const TCardRead& cardRead);
 // All cards at once, the notes left out.
-std::vector<TCardTexts> ReadVCards(std::string_view bytes);
+std::vector<TContact> ReadVCards(std::string_view bytes);
 
 // The file starts like a vCard (a byte-order mark and blank lines aside).
 bool LooksLikeVCard(std::string_view bytes);

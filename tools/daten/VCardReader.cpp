@@ -1,9 +1,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "CardCollector.h"
+#include "CardTexts.h"
 #include "Charset.h"
 #include "DataError.h"
-#include "PostalLine.h"
 #include "VCard.h"
 
 namespace {
@@ -14,12 +15,10 @@ struct TProperty {
     std::string Name;  // upper case, group prefix dropped
     std::string Charset;
     bool QuotedPrintable = false;
-    bool Uri = false;   // VALUE=uri, as 4.0 may give a telephone number
+    bool Uri = false;                // VALUE=uri, as 4.0 may give a telephone number
+    std::vector<std::string> Types;  // upper case, from TYPE= and 2.1's bare parameters
+    bool Preferred = false;
     std::string Value;  // raw, still encoded and escaped
-    // Decoded by the reader: the whole value and its components split at
-    // the unescaped ";".
-    std::string Text;
-    std::vector<std::string> Components;
 };
 
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
@@ -75,6 +74,24 @@ std::vector<std::string_view> SplitUnescaped(std::string_view text, char separat
     return parts;
 }
 
+// TYPE=work,voice or TYPE="work,voice" (3.0, 4.0), a bare HOME or CELL
+// (2.1); PREF as a type or, in 4.0, as PREF=1. The parameter is upper case.
+void TakeKind(const std::string& parameter, TProperty& property) {
+    const std::size_t equals = parameter.find('=');
+    const std::string name = equals == std::string::npos ? "TYPE" : parameter.substr(0, equals);
+    std::string values = equals == std::string::npos ? parameter : parameter.substr(equals + 1);
+    values.erase(std::remove(values.begin(), values.end(), '"'), values.end());
+    if (name == "PREF") {
+        property.Preferred = true;
+        return;
+    }
+    if (name != "TYPE") return;
+    for (std::string_view type : SplitUnescaped(values, ',', true)) {
+        if (type == "PREF") property.Preferred = true;
+        if (!type.empty()) property.Types.emplace_back(type);
+    }
+}
+
 std::optional<TProperty> ParseProperty(std::string_view line) {
     const std::optional<std::size_t> colon = ValueStart(line);
     if (!colon) return std::nullopt;
@@ -94,6 +111,8 @@ std::optional<TProperty> ParseProperty(std::string_view line) {
             property.Charset = std::string(head[i].substr(8));
             property.Charset.erase(std::remove(property.Charset.begin(), property.Charset.end(), '"'),
                                    property.Charset.end());
+        } else {
+            TakeKind(parameter, property);
         }
     }
     return property;
@@ -142,75 +161,6 @@ std::string Unescaped(std::string_view text, TVersion version) {
 std::string RawBytes(std::string_view raw, const TProperty& property, TVersion version) {
     return Unescaped(property.QuotedPrintable ? DecodedQuotedPrintable(raw) : std::string(raw), version);
 }
-
-std::string Joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string out;
-    for (const std::string& part : parts) {
-        if (part.empty()) continue;
-        if (!out.empty()) out += separator;
-        out += part;
-    }
-    return out;
-}
-
-std::string ComponentAt(const std::vector<std::string>& components, std::size_t index) {
-    return index < components.size() ? components[index] : std::string();
-}
-
-// The number of a TEL; of a "tel:" URI only the part after the scheme.
-std::string PhoneNumberOf(const TProperty& property) {
-    std::string number = property.Text;
-    if (property.Uri && StartsWithIgnoringCase(number, "TEL:")) number.erase(0, 4);
-    return number;
-}
-
-class TCardCollector {
-public:
-    void Take(const TProperty& property) {
-        if (property.Name == "VERSION") {
-            version_ = property.Value.rfind("2.", 0) == 0 ? TVersion::V21 : TVersion::Modern;
-        } else if (property.Name == "FN") {
-            if (fullName_.empty()) fullName_ = property.Text;
-        } else if (property.Name == "N") {
-            if (nameParts_.empty()) nameParts_ = property.Components;
-        } else if (property.Name == "ADR") {
-            if (!address_) address_ = property.Components;
-        } else if (property.Name == "TEL") {
-            phones_.push_back(PhoneNumberOf(property));
-        } else if (property.Name == "NOTE") {
-            notes_.push_back(property.Text);
-        }
-    }
-
-    TVersion Version() const { return version_; }
-
-    TCardTexts Texts() const {
-        TCardTexts texts;
-        const auto& n = nameParts_;
-        texts[IndexOf(TRecordField::Name)] =
-            !fullName_.empty() ? fullName_
-                               : Joined({ComponentAt(n, 3), ComponentAt(n, 1), ComponentAt(n, 2),
-                                         ComponentAt(n, 0), ComponentAt(n, 4)},
-                                        " ");
-        if (address_) {
-            const auto& a = *address_;
-            texts[IndexOf(TRecordField::Anschrift)] =
-                Joined({ComponentAt(a, 0), ComponentAt(a, 1), ComponentAt(a, 2)}, ", ");
-            texts[IndexOf(TRecordField::PlzOrt)] = JoinPostalLine({ComponentAt(a, 5), ComponentAt(a, 3)});
-        }
-        texts[IndexOf(TRecordField::Telefon)] = Joined(phones_, ", ");
-        texts[IndexOf(TRecordField::Notizen)] = Joined(notes_, "\r\n");
-        return texts;
-    }
-
-private:
-    TVersion version_ = TVersion::Modern;
-    std::string fullName_;
-    std::vector<std::string> nameParts_;
-    std::optional<std::vector<std::string>> address_;
-    std::vector<std::string> phones_;
-    std::vector<std::string> notes_;
-};
 
 bool IsBinary(const std::string& name) {
     return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
@@ -367,7 +317,7 @@ private:
             line_.Append(line);
         } else if (haveLine_ && folded && !line_.SoftBreak()) {
             // 2.1 keeps the whitespace of a folded line, later versions drop one.
-            line_.Append(card_.Version() == TVersion::V21 ? line : line.substr(1));
+            line_.Append(version_ == TVersion::V21 ? line : line.substr(1));
         } else {
             EndLine();
             line_.Start(line, number);
@@ -399,6 +349,7 @@ private:
             }
             if (depth_++ == 0) {
                 card_ = TCardCollector();
+                version_ = TVersion::Modern;
                 cardLine_ = line;
                 properties_ = 0;
             }
@@ -424,25 +375,36 @@ private:
             return;
         }
         agentPending_ = property.Name == "AGENT" && property.Value.empty();
-        if (!IsBinary(property.Name) && property.Name != "VERSION") {
-            const TValueDecoder decoder(property, card_.Version(), line, notes_);
-            property.Text = decoder.Text();
-            property.Components = decoder.Components();
+        if (property.Name == "VERSION") {
+            version_ = property.Value.rfind("2.", 0) == 0 ? TVersion::V21 : TVersion::Modern;
+        } else if (!IsBinary(property.Name)) {
+            const TValueDecoder decoder(property, version_, line, notes_);
+            TVCardProperty decoded;
+            decoded.Name = property.Name;
+            decoded.Types = std::move(property.Types);
+            decoded.Preferred = property.Preferred;
+            decoded.Uri = property.Uri;
+            decoded.Text = decoder.Text();
+            decoded.Components = decoder.Components();
+            card_.Take(decoded);
         }
-        card_.Take(property);
     }
 
-    std::string CardName() const { return card_.Texts()[IndexOf(TRecordField::Name)]; }
+    std::string CardName() const {
+        const TContact& card = card_.Contact();
+        return !card.DisplayName.empty() ? card.DisplayName : JoinedNonEmpty({card.Given, card.Family}, " ");
+    }
 
     void EndCard() {
         depth_ = 0;
         ++cards_;
-        cardRead_(card_.Texts());
+        cardRead_(TContact(card_.Contact()));
     }
 
     TReadNotes& notes_;
     const TCardRead& cardRead_;
     TCardCollector card_;
+    TVersion version_ = TVersion::Modern;
     int depth_ = 0;
     std::size_t cards_ = 0;
     std::size_t cardLine_ = 0;
@@ -460,10 +422,10 @@ void ReadVCards(std::string_view bytes, TReadNotes& notes, const TCardRead& card
     if (reader.Cards() == 0) throw DataError("Die Datei enthält keine vCard (keine Zeile „BEGIN:VCARD“).");
 }
 
-std::vector<TCardTexts> ReadVCards(std::string_view bytes) {
-    std::vector<TCardTexts> cards;
+std::vector<TContact> ReadVCards(std::string_view bytes) {
+    std::vector<TContact> cards;
     TReadNotes notes;
-    ReadVCards(bytes, notes, [&cards](TCardTexts&& card) { cards.push_back(std::move(card)); });
+    ReadVCards(bytes, notes, [&cards](TContact&& card) { cards.push_back(std::move(card)); });
     return cards;
 }
 

@@ -1,3 +1,5 @@
+#include "CardTexts.h"
+#include "NameParts.h"
 #include "PostalLine.h"
 #include "VCard.h"
 
@@ -43,19 +45,11 @@ void AppendFolded(std::string& out, std::string_view line) {
     out += "\r\n";
 }
 
-struct TNameParts {
-    std::string Family;
-    std::string Given;
-};
-
-// The record has one name text; "Family, Given" is split at its comma,
-// "Given Family" at its last space.
+// "Family, Given" is split at its comma, "Given Family" at its last space.
 TNameParts NamePartsOf(const std::string& name) {
     const std::size_t comma = name.find(", ");
     if (comma != std::string::npos) return {name.substr(0, comma), name.substr(comma + 2)};
-    const std::size_t space = name.rfind(' ');
-    if (space == std::string::npos || space == 0 || space + 1 == name.size()) return {name, ""};
-    return {name.substr(space + 1), name.substr(0, space)};
+    return NamePartsAtLastSpace(name);
 }
 
 std::string_view VersionLine(TVCardVersion version) {

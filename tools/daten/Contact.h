@@ -1,0 +1,57 @@
+#pragma once
+// One card as another address book holds it, before it is placed into the
+// five fields of a record: the parts of the name, the kinds of addresses,
+// numbers and e-mail addresses, and the rest people keep. Texts are UTF-8.
+// The readers of vCard and CSV fill it; placing it into a record is left to
+// ContactPlacement.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// Private, business, other: the order in which an address is chosen.
+enum class TPlace { Home, Work, Other };
+
+enum class TPhoneKind { Voice, Home, Work, Mobile, Fax, Pager };
+
+struct TContactAddress {
+    TPlace Place = TPlace::Other;
+    bool Preferred = false;
+    std::string Street;  // its lines joined by ", "
+    std::string Postcode;
+    std::string Town;
+    std::string Region;
+    std::string Country;
+    // The postcode and town as one text, as our own CSV keeps them; taken
+    // over unchanged, so that a record comes back with its very bytes.
+    std::string PostalLine;
+
+    bool HasStreetOrTown() const { return !Street.empty() || !Town.empty() || !PostalLine.empty(); }
+    bool Empty() const { return !HasStreetOrTown() && Postcode.empty() && Region.empty() && Country.empty(); }
+};
+
+struct TContactPhone {
+    TPhoneKind Kind = TPhoneKind::Voice;
+    bool Preferred = false;
+    std::string Number;
+};
+
+struct TContact {
+    std::string DisplayName;
+    std::string Prefix;
+    std::string Given;
+    std::string Additional;
+    std::string Family;
+    std::string Suffix;
+    std::string Organisation;  // with its department after ", "
+    std::string JobTitle;
+    std::vector<TContactAddress> Addresses;
+    std::vector<TContactPhone> Phones;
+    std::vector<std::string> Emails;
+    std::vector<std::string> WebPages;
+    std::string Birthday;
+    std::vector<std::string> Notes;
+};
+
+// Takes each card as a reader finishes it, so that no reader has to keep them all.
+using TCardRead = std::function<void(TContact&& card)>;

@@ -1,0 +1,717 @@
+#include "CsvContacts.h"
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "CardTexts.h"
+#include "Charset.h"
+#include "CsvParser.h"
+#include "DataError.h"
+#include "Import.h"
+#include "PostalLine.h"
+
+namespace {
+
+enum class TMeaning {
+    DisplayName,
+    Prefix,
+    Given,
+    Additional,
+    Family,
+    Suffix,
+    Organisation,
+    Department,
+    JobTitle,
+    Street,
+    Postcode,
+    Town,
+    Region,
+    Country,
+    PostalLine,  // postcode and town in one, as our own CSV keeps them
+    Formatted,   // Google's whole address in one cell, taken when the parts are empty
+    Phone,
+    Email,
+    WebPage,
+    Birthday,
+    BirthYear,
+    BirthMonth,
+    BirthDay,
+    Note,
+    Kind,  // Google's "Type" or "Label" of a numbered group: what kind its values are
+};
+
+// Google numbers its groups of columns: "Phone 2 - Value", "Address 1 - City".
+enum class TGroup { None, Email, Phone, Address, WebPage, Organisation };
+
+struct TColumn {
+    TMeaning Meaning;
+    TPlace Place = TPlace::Home;
+    TPhoneKind Phone = TPhoneKind::Voice;
+    TGroup Group = TGroup::None;
+    int Number = 0;
+};
+
+struct TLabel {
+    const char* Label;  // as LabelKey gives it
+    TColumn Column;
+};
+
+constexpr TColumn Person(TMeaning meaning) { return {meaning}; }
+constexpr TColumn At(TMeaning meaning, TPlace place) { return {meaning, place}; }
+constexpr TColumn Phone(TPhoneKind kind) { return {TMeaning::Phone, TPlace::Home, kind}; }
+
+using M = TMeaning;
+using P = TPlace;
+using K = TPhoneKind;
+
+// Outlook in English and German, Thunderbird in English and German, Google's
+// columns outside its numbered groups, plain spreadsheets and our own export.
+// A label "name" beside a given name but no family name is the family name
+// (German lists write "Vorname; Name"); see ColumnsOf.
+const TLabel kLabels[] = {
+    // The name.
+    {"name", Person(M::DisplayName)},
+    {"fullname", Person(M::DisplayName)},
+    {"displayname", Person(M::DisplayName)},
+    {"anzeigename", Person(M::DisplayName)},
+    {"title", Person(M::Prefix)},
+    {"nameprefix", Person(M::Prefix)},
+    {"anrede", Person(M::Prefix)},
+    {"titel", Person(M::Prefix)},
+    {"firstname", Person(M::Given)},
+    {"givenname", Person(M::Given)},
+    {"vorname", Person(M::Given)},
+    {"middlename", Person(M::Additional)},
+    {"additionalname", Person(M::Additional)},
+    {"weiterevornamen", Person(M::Additional)},
+    {"lastname", Person(M::Family)},
+    {"familyname", Person(M::Family)},
+    {"surname", Person(M::Family)},
+    {"nachname", Person(M::Family)},
+    {"suffix", Person(M::Suffix)},
+    {"namesuffix", Person(M::Suffix)},
+    {"company", Person(M::Organisation)},
+    {"organization", Person(M::Organisation)},
+    {"organizationname", Person(M::Organisation)},
+    {"organisation", Person(M::Organisation)},
+    {"firma", Person(M::Organisation)},
+    {"department", Person(M::Department)},
+    {"organizationdepartment", Person(M::Department)},
+    {"abteilung", Person(M::Department)},
+    {"jobtitle", Person(M::JobTitle)},
+    {"organizationtitle", Person(M::JobTitle)},
+    {"position", Person(M::JobTitle)},
+    {"arbeitstitel", Person(M::JobTitle)},
+    // Private addresses.
+    {"homestreet", At(M::Street, P::Home)},
+    {"homestreet2", At(M::Street, P::Home)},
+    {"homestreet3", At(M::Street, P::Home)},
+    {"homeaddress", At(M::Street, P::Home)},
+    {"homeaddress2", At(M::Street, P::Home)},
+    {"homeaddresspobox", At(M::Street, P::Home)},
+    {"homecity", At(M::Town, P::Home)},
+    {"homestate", At(M::Region, P::Home)},
+    {"homepostalcode", At(M::Postcode, P::Home)},
+    {"homezipcode", At(M::Postcode, P::Home)},
+    {"homecountry", At(M::Country, P::Home)},
+    {"homecountryregion", At(M::Country, P::Home)},
+    {"strasseprivat", At(M::Street, P::Home)},
+    {"strasseprivat2", At(M::Street, P::Home)},
+    {"strasseprivat3", At(M::Street, P::Home)},
+    {"postfachprivat", At(M::Street, P::Home)},
+    {"ortprivat", At(M::Town, P::Home)},
+    {"regionprivat", At(M::Region, P::Home)},
+    {"postleitzahlprivat", At(M::Postcode, P::Home)},
+    {"landregionprivat", At(M::Country, P::Home)},
+    {"privatadresse", At(M::Street, P::Home)},
+    {"privatadresse2", At(M::Street, P::Home)},
+    {"privatort", At(M::Town, P::Home)},
+    {"privatbundesland", At(M::Region, P::Home)},
+    {"privatplz", At(M::Postcode, P::Home)},
+    {"privatland", At(M::Country, P::Home)},
+    // Plain spreadsheets and our own export: one address.
+    {"anschrift", At(M::Street, P::Home)},
+    {"adresse", At(M::Street, P::Home)},
+    {"strasse", At(M::Street, P::Home)},
+    {"street", At(M::Street, P::Home)},
+    {"address", At(M::Street, P::Home)},
+    {"plz", At(M::Postcode, P::Home)},
+    {"postleitzahl", At(M::Postcode, P::Home)},
+    {"postalcode", At(M::Postcode, P::Home)},
+    {"postcode", At(M::Postcode, P::Home)},
+    {"zip", At(M::Postcode, P::Home)},
+    {"zipcode", At(M::Postcode, P::Home)},
+    {"ort", At(M::Town, P::Home)},
+    {"stadt", At(M::Town, P::Home)},
+    {"wohnort", At(M::Town, P::Home)},
+    {"city", At(M::Town, P::Home)},
+    {"town", At(M::Town, P::Home)},
+    {"bundesland", At(M::Region, P::Home)},
+    {"land", At(M::Country, P::Home)},
+    {"country", At(M::Country, P::Home)},
+    {"postleitzahlort", At(M::PostalLine, P::Home)},
+    {"plzort", At(M::PostalLine, P::Home)},
+    // Business addresses.
+    {"businessstreet", At(M::Street, P::Work)},
+    {"businessstreet2", At(M::Street, P::Work)},
+    {"businessstreet3", At(M::Street, P::Work)},
+    {"businessaddress", At(M::Street, P::Work)},
+    {"businessaddress2", At(M::Street, P::Work)},
+    {"businessaddresspobox", At(M::Street, P::Work)},
+    {"businesscity", At(M::Town, P::Work)},
+    {"businessstate", At(M::Region, P::Work)},
+    {"businesspostalcode", At(M::Postcode, P::Work)},
+    {"businesscountry", At(M::Country, P::Work)},
+    {"businesscountryregion", At(M::Country, P::Work)},
+    {"workaddress", At(M::Street, P::Work)},
+    {"workaddress2", At(M::Street, P::Work)},
+    {"workcity", At(M::Town, P::Work)},
+    {"workstate", At(M::Region, P::Work)},
+    {"workzipcode", At(M::Postcode, P::Work)},
+    {"workcountry", At(M::Country, P::Work)},
+    {"strassegeschäftlich", At(M::Street, P::Work)},
+    {"strassegeschäftlich2", At(M::Street, P::Work)},
+    {"strassegeschäftlich3", At(M::Street, P::Work)},
+    {"postfachgeschäftlich", At(M::Street, P::Work)},
+    {"ortgeschäftlich", At(M::Town, P::Work)},
+    {"regiongeschäftlich", At(M::Region, P::Work)},
+    {"postleitzahlgeschäftlich", At(M::Postcode, P::Work)},
+    {"landregiongeschäftlich", At(M::Country, P::Work)},
+    {"dienstlichadresse", At(M::Street, P::Work)},
+    {"dienstlichadresse2", At(M::Street, P::Work)},
+    {"dienstlichort", At(M::Town, P::Work)},
+    {"dienstlichbundesland", At(M::Region, P::Work)},
+    {"dienstlichplz", At(M::Postcode, P::Work)},
+    {"dienstlichland", At(M::Country, P::Work)},
+    // Other addresses.
+    {"otherstreet", At(M::Street, P::Other)},
+    {"otherstreet2", At(M::Street, P::Other)},
+    {"otherstreet3", At(M::Street, P::Other)},
+    {"otheraddresspobox", At(M::Street, P::Other)},
+    {"othercity", At(M::Town, P::Other)},
+    {"otherstate", At(M::Region, P::Other)},
+    {"otherpostalcode", At(M::Postcode, P::Other)},
+    {"othercountry", At(M::Country, P::Other)},
+    {"othercountryregion", At(M::Country, P::Other)},
+    {"weiterestrasse", At(M::Street, P::Other)},
+    {"weiterestrasse2", At(M::Street, P::Other)},
+    {"weiterestrasse3", At(M::Street, P::Other)},
+    {"weiterespostfach", At(M::Street, P::Other)},
+    {"weitererort", At(M::Town, P::Other)},
+    {"weitereregion", At(M::Region, P::Other)},
+    {"weiterepostleitzahl", At(M::Postcode, P::Other)},
+    {"weitereslandregion", At(M::Country, P::Other)},
+    // Numbers.
+    {"telefon", Phone(K::Voice)},
+    {"telefon2", Phone(K::Voice)},
+    {"telefon3", Phone(K::Voice)},
+    {"tel2", Phone(K::Voice)},
+    {"tel", Phone(K::Voice)},
+    {"telefonnummer", Phone(K::Voice)},
+    {"phone", Phone(K::Voice)},
+    {"primaryphone", Phone(K::Voice)},
+    {"haupttelefon", Phone(K::Voice)},
+    {"otherphone", Phone(K::Voice)},
+    {"weiterestelefon", Phone(K::Voice)},
+    {"isdn", Phone(K::Voice)},
+    {"homephone", Phone(K::Home)},
+    {"homephone2", Phone(K::Home)},
+    {"telefonprivat", Phone(K::Home)},
+    {"telefonprivat2", Phone(K::Home)},
+    {"telprivat", Phone(K::Home)},
+    {"businessphone", Phone(K::Work)},
+    {"businessphone2", Phone(K::Work)},
+    {"companymainphone", Phone(K::Work)},
+    {"workphone", Phone(K::Work)},
+    {"telefongeschäftlich", Phone(K::Work)},
+    {"telefongeschäftlich2", Phone(K::Work)},
+    {"telefonfirma", Phone(K::Work)},
+    {"teldienstlich", Phone(K::Work)},
+    {"mobilephone", Phone(K::Mobile)},
+    {"mobilephone2", Phone(K::Mobile)},
+    {"mobilenumber", Phone(K::Mobile)},
+    {"mobile", Phone(K::Mobile)},
+    {"carphone", Phone(K::Mobile)},
+    {"mobiltelefon", Phone(K::Mobile)},
+    {"mobiltelefon2", Phone(K::Mobile)},
+    {"mobiltelnr", Phone(K::Mobile)},
+    {"autotelefon", Phone(K::Mobile)},
+    {"mobil", Phone(K::Mobile)},
+    {"handy", Phone(K::Mobile)},
+    {"handy2", Phone(K::Mobile)},
+    {"mobil2", Phone(K::Mobile)},
+    {"businessfax", Phone(K::Fax)},
+    {"homefax", Phone(K::Fax)},
+    {"otherfax", Phone(K::Fax)},
+    {"faxnumber", Phone(K::Fax)},
+    {"fax", Phone(K::Fax)},
+    {"faxgeschäftlich", Phone(K::Fax)},
+    {"faxprivat", Phone(K::Fax)},
+    {"weiteresfax", Phone(K::Fax)},
+    {"faxnummer", Phone(K::Fax)},
+    {"pager", Phone(K::Pager)},
+    {"pagernumber", Phone(K::Pager)},
+    {"pagernummer", Phone(K::Pager)},
+    // E-mail, web, birthday, notes.
+    {"email", Person(M::Email)},
+    {"email2", Person(M::Email)},
+    {"email3", Person(M::Email)},
+    {"emailaddress", Person(M::Email)},
+    {"email2address", Person(M::Email)},
+    {"email3address", Person(M::Email)},
+    {"primaryemail", Person(M::Email)},
+    {"secondaryemail", Person(M::Email)},
+    {"emailadresse", Person(M::Email)},
+    {"email2adresse", Person(M::Email)},
+    {"email3adresse", Person(M::Email)},
+    {"primäreemailadresse", Person(M::Email)},
+    {"sekundäreemailadresse", Person(M::Email)},
+    {"webpage", Person(M::WebPage)},
+    {"webpage1", Person(M::WebPage)},
+    {"webpage2", Person(M::WebPage)},
+    {"website", Person(M::WebPage)},
+    {"webseite", Person(M::WebPage)},
+    {"webseite1", Person(M::WebPage)},
+    {"webseite2", Person(M::WebPage)},
+    {"homepage", Person(M::WebPage)},
+    {"birthday", Person(M::Birthday)},
+    {"geburtstag", Person(M::Birthday)},
+    {"geburtsdatum", Person(M::Birthday)},
+    {"birthyear", Person(M::BirthYear)},
+    {"geburtsjahr", Person(M::BirthYear)},
+    {"birthmonth", Person(M::BirthMonth)},
+    {"geburtsmonat", Person(M::BirthMonth)},
+    {"notes", Person(M::Note)},
+    {"note", Person(M::Note)},
+    {"notizen", Person(M::Note)},
+    {"notiz", Person(M::Note)},
+    {"bemerkung", Person(M::Note)},
+    {"bemerkungen", Person(M::Note)},
+};
+
+// Lower case without spaces and punctuation; "ß" counts as "ss", so that
+// "Straße" and "Strasse" are one label.
+std::string LabelKey(std::string_view label) {
+    std::string key;
+    for (std::size_t i = 0; i < label.size(); ++i) {
+        const auto c = static_cast<unsigned char>(label[i]);
+        const auto next = i + 1 < label.size() ? static_cast<unsigned char>(label[i + 1]) : 0;
+        if (c == 0xC3 && next == 0x9F) {
+            key += "ss";
+            ++i;
+        } else if (c == 0xC3 && (next == 0x84 || next == 0x96 || next == 0x9C)) {
+            key += static_cast<char>(c);
+            key += static_cast<char>(next + 0x20);  // Ä Ö Ü to ä ö ü
+            ++i;
+        } else if (c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) {
+            key += static_cast<char>(c);
+        } else if (c >= 'A' && c <= 'Z') {
+            key += static_cast<char>(c + 32);
+        }
+    }
+    return key;
+}
+
+using TGroupFields = std::vector<std::pair<const char*, TMeaning>>;
+
+// The fields of a group other than its values and kind.
+const TGroupFields& FieldsOf(TGroup group) {
+    static const TGroupFields none;
+    static const TGroupFields address = {
+        {"street", M::Street},   {"pobox", M::Street},        {"extendedaddress", M::Street},
+        {"city", M::Town},       {"region", M::Region},       {"postalcode", M::Postcode},
+        {"country", M::Country}, {"formatted", M::Formatted},
+    };
+    static const TGroupFields organisation = {
+        {"name", M::Organisation}, {"title", M::JobTitle}, {"department", M::Department}};
+    switch (group) {
+    case TGroup::Address: return address;
+    case TGroup::Organisation: return organisation;
+    case TGroup::None:
+    case TGroup::Email:
+    case TGroup::Phone:
+    case TGroup::WebPage: return none;
+    }
+    return none;
+}
+
+std::optional<TColumn> GroupColumnOf(TGroup group, int number, const std::string& field) {
+    TColumn column{M::Kind, TPlace::Other, TPhoneKind::Voice, group, number};
+    if (field == "type" || field == "label") return column;
+    if (field == "value") {
+        switch (group) {
+        case TGroup::Email: column.Meaning = M::Email; return column;
+        case TGroup::Phone: column.Meaning = M::Phone; return column;
+        case TGroup::WebPage: column.Meaning = M::WebPage; return column;
+        case TGroup::None:
+        case TGroup::Address:
+        case TGroup::Organisation: return std::nullopt;
+        }
+    }
+    for (const auto& [name, meaning] : FieldsOf(group)) {
+        if (field == name) {
+            column.Meaning = meaning;
+            return column;
+        }
+    }
+    return std::nullopt;
+}
+
+// "Phone 2 - Value": the group, its number and the field.
+std::optional<TColumn> NumberedColumnOf(std::string_view label) {
+    const std::size_t dash = label.find(" - ");
+    if (dash == std::string_view::npos) return std::nullopt;
+    const std::string_view head = label.substr(0, dash);
+    const std::size_t space = head.rfind(' ');
+    if (space == std::string_view::npos) return std::nullopt;
+    const std::string_view digits = head.substr(space + 1);
+    if (digits.empty() || digits.size() > 3 ||
+        digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string name = LabelKey(head.substr(0, space));
+    const std::pair<const char*, TGroup> groups[] = {{"email", TGroup::Email},
+                                                     {"phone", TGroup::Phone},
+                                                     {"address", TGroup::Address},
+                                                     {"website", TGroup::WebPage},
+                                                     {"organization", TGroup::Organisation}};
+    for (const auto& [groupName, group] : groups) {
+        if (name == groupName)
+            return GroupColumnOf(group, std::stoi(std::string(digits)), LabelKey(label.substr(dash + 3)));
+    }
+    return std::nullopt;
+}
+
+std::optional<TColumn> ColumnOf(std::string_view label) {
+    if (std::optional<TColumn> numbered = NumberedColumnOf(label)) return numbered;
+    const std::string key = LabelKey(label);
+    for (const TLabel& known : kLabels) {
+        if (key == known.Label) return known.Column;
+    }
+    return std::nullopt;
+}
+
+using TColumns = std::vector<std::optional<TColumn>>;
+using TCells = std::vector<std::string>;
+
+bool Has(const TColumns& columns, TMeaning meaning) {
+    for (const auto& column : columns) {
+        if (column && column->Meaning == meaning) return true;
+    }
+    return false;
+}
+
+TColumns ColumnsOf(const TCells& header) {
+    TColumns columns;
+    for (const std::string& label : header) columns.push_back(ColumnOf(label));
+    const bool givenOnly = Has(columns, M::Given) && !Has(columns, M::Family);
+    // Thunderbird's "Birth Day" beside "Birth Month" is the day of the month.
+    const bool birthParts = Has(columns, M::BirthMonth);
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        if (!columns[i]) continue;
+        if (givenOnly && LabelKey(header[i]) == "name") columns[i]->Meaning = M::Family;
+        if (birthParts && columns[i]->Meaning == M::Birthday) columns[i]->Meaning = M::BirthDay;
+    }
+    return columns;
+}
+
+std::size_t Known(const TColumns& columns) {
+    std::size_t known = 0;
+    for (const auto& column : columns) known += column.has_value();
+    return known;
+}
+
+// Google puts several values of one kind into one cell.
+std::vector<std::string> ValuesOf(const std::string& cell) {
+    std::vector<std::string> values;
+    std::size_t start = 0;
+    for (std::size_t at; (at = cell.find(" ::: ", start)) != std::string::npos; start = at + 5) {
+        values.push_back(cell.substr(start, at - start));
+    }
+    values.push_back(cell.substr(start));
+    return values;
+}
+
+// Google marks the preferred value's kind with "* ": "* Mobile".
+struct TKind {
+    std::string Name;  // as LabelKey gives it
+    bool Preferred = false;
+};
+
+TKind KindOf(const std::string& cell) {
+    const bool preferred = cell.rfind("* ", 0) == 0;
+    return {LabelKey(preferred ? cell.substr(2) : cell), preferred};
+}
+
+TPlace PlaceNamed(const std::string& kind) {
+    if (kind == "home" || kind == "privat") return TPlace::Home;
+    if (kind == "work" || kind == "geschäftlich" || kind == "arbeit") return TPlace::Work;
+    return TPlace::Other;
+}
+
+TPhoneKind PhoneKindNamed(const std::string& kind) {
+    if (kind.find("fax") != std::string::npos) return TPhoneKind::Fax;
+    if (kind == "mobile" || kind == "mobil" || kind == "cell") return TPhoneKind::Mobile;
+    if (kind == "pager") return TPhoneKind::Pager;
+    if (kind == "home" || kind == "privat") return TPhoneKind::Home;
+    if (kind == "work" || kind == "geschäftlich" || kind == "arbeit") return TPhoneKind::Work;
+    return TPhoneKind::Voice;
+}
+
+void SetOnce(std::string& field, const std::string& value) {
+    if (field.empty()) field = value;
+}
+
+void AppendStreet(std::string& street, const std::string& line) {
+    if (!street.empty()) street += ", ";
+    street += line;
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (const char c : text) {
+        if (c == '\n') {
+            lines.emplace_back();
+        } else if (c != '\r') {
+            lines.back() += c;
+        }
+    }
+    return lines;
+}
+
+class TRowReader {
+public:
+    explicit TRowReader(const TColumns& columns) : columns_(columns) {}
+
+    TContact Read(const TCells& row) {
+        contact_ = TContact();
+        addressKeys_.clear();
+        kinds_.clear();
+        birth_ = {};
+        formatted_.clear();
+        department_.clear();
+        for (std::size_t i = 0; i < row.size() && i < columns_.size(); ++i) {
+            if (columns_[i] && columns_[i]->Meaning == M::Kind && !row[i].empty()) {
+                kinds_[{columns_[i]->Group, columns_[i]->Number}] = KindOf(row[i]);
+            }
+        }
+        for (std::size_t i = 0; i < row.size() && i < columns_.size(); ++i) {
+            if (columns_[i] && !row[i].empty()) Take(*columns_[i], row[i]);
+        }
+        TakeBirthParts();
+        TakeFormattedAddresses();
+        contact_.Organisation = JoinedNonEmpty({contact_.Organisation, department_}, ", ");
+        return std::move(contact_);
+    }
+
+private:
+    TKind GroupKind(const TColumn& column) const {
+        const auto kind = kinds_.find({column.Group, column.Number});
+        return kind == kinds_.end() ? TKind{} : kind->second;
+    }
+
+    TContactAddress& AddressFor(const TColumn& column) {
+        const TKind kind = GroupKind(column);
+        const TPlace place = column.Group == TGroup::None ? column.Place : PlaceNamed(kind.Name);
+        const std::pair<TPlace, int> key{place, column.Number};
+        for (std::size_t i = 0; i < addressKeys_.size(); ++i) {
+            if (addressKeys_[i] == key) return contact_.Addresses[i];
+        }
+        addressKeys_.push_back(key);
+        TContactAddress& address = contact_.Addresses.emplace_back();
+        address.Place = place;
+        address.Preferred = kind.Preferred;
+        return address;
+    }
+
+    void Take(const TColumn& column, const std::string& cell) {
+        TContact& c = contact_;
+        switch (column.Meaning) {
+        case M::DisplayName: SetOnce(c.DisplayName, cell); return;
+        case M::Prefix: SetOnce(c.Prefix, cell); return;
+        case M::Given: SetOnce(c.Given, cell); return;
+        case M::Additional: SetOnce(c.Additional, cell); return;
+        case M::Family: SetOnce(c.Family, cell); return;
+        case M::Suffix: SetOnce(c.Suffix, cell); return;
+        case M::Organisation: SetOnce(c.Organisation, cell); return;
+        case M::Department: SetOnce(department_, cell); return;
+        case M::JobTitle: SetOnce(c.JobTitle, cell); return;
+        case M::Street: AppendStreet(AddressFor(column).Street, cell); return;
+        case M::Postcode: SetOnce(AddressFor(column).Postcode, cell); return;
+        case M::Town: SetOnce(AddressFor(column).Town, cell); return;
+        case M::Region: SetOnce(AddressFor(column).Region, cell); return;
+        case M::Country: SetOnce(AddressFor(column).Country, cell); return;
+        case M::PostalLine: SetOnce(AddressFor(column).PostalLine, cell); return;
+        case M::Formatted: formatted_.emplace_back(column, cell); return;
+        case M::Phone: TakePhones(column, cell); return;
+        case M::Email: TakeEmails(column, cell); return;
+        case M::WebPage:
+            for (const std::string& page : ValuesOf(cell)) c.WebPages.push_back(page);
+            return;
+        case M::Birthday: SetOnce(c.Birthday, cell); return;
+        case M::BirthYear: birth_.Year = cell; return;
+        case M::BirthMonth: birth_.Month = cell; return;
+        case M::BirthDay: birth_.Day = cell; return;
+        case M::Note: c.Notes.push_back(cell); return;
+        case M::Kind: return;
+        }
+    }
+
+    void TakePhones(const TColumn& column, const std::string& cell) {
+        const TKind kind = GroupKind(column);
+        const TPhoneKind phoneKind = column.Group == TGroup::None ? column.Phone : PhoneKindNamed(kind.Name);
+        for (const std::string& number : ValuesOf(cell)) {
+            if (!number.empty()) contact_.Phones.push_back({phoneKind, kind.Preferred, number});
+        }
+    }
+
+    void TakeEmails(const TColumn& column, const std::string& cell) {
+        std::vector<std::string> values;
+        for (std::string& email : ValuesOf(cell)) {
+            if (!email.empty()) values.push_back(std::move(email));
+        }
+        std::vector<std::string>& emails = contact_.Emails;
+        emails.insert(GroupKind(column).Preferred ? emails.begin() : emails.end(), values.begin(),
+                      values.end());
+    }
+
+    void TakeBirthParts() {
+        if (birth_.Day.empty() && birth_.Month.empty() && birth_.Year.empty()) return;
+        const auto twoDigits = [](const std::string& part) { return part.size() == 1 ? "0" + part : part; };
+        contact_.Birthday = twoDigits(birth_.Day) + "." + twoDigits(birth_.Month) + "." + birth_.Year;
+    }
+
+    // A whole address stands in for its parts only where they are all empty:
+    // its line with a leading postcode is postcode and town, a line after
+    // that the country, the lines before it the street.
+    void TakeFormattedAddresses() {
+        for (const auto& [column, text] : formatted_) {
+            TContactAddress& address = AddressFor(column);
+            if (address.HasStreetOrTown() || !address.Postcode.empty()) continue;
+            std::vector<std::string> lines = LinesOf(text);
+            std::size_t postal = lines.size();
+            for (std::size_t i = lines.size(); i-- > 0 && i + 2 >= lines.size();) {
+                if (i > 0 && !SplitPostalLine(lines[i]).Postcode.empty()) postal = i;
+            }
+            if (postal < lines.size()) {
+                address.PostalLine = lines[postal];
+                if (postal + 1 < lines.size()) address.Country = lines[postal + 1];
+                lines.resize(postal);
+            }
+            address.Street = JoinedNonEmpty(lines, ", ");
+        }
+    }
+
+    struct TBirthParts {
+        std::string Year, Month, Day;
+    };
+
+    const TColumns& columns_;
+    TContact contact_;
+    std::vector<std::pair<TPlace, int>> addressKeys_;
+    std::map<std::pair<TGroup, int>, TKind> kinds_;
+    TBirthParts birth_;
+    std::vector<std::pair<TColumn, std::string>> formatted_;
+    std::string department_;
+};
+
+// An empty line; a row of empty cells is a card, and reported as empty.
+// The header's labels as text, in the file's encoding.
+TCells DecodedHeader(const TCsvRow& header, TTextEncoding encoding) {
+    TCells labels;
+    for (const std::string& cell : header.Cells) labels.push_back(Decoded(cell, encoding).Utf8);
+    return labels;
+}
+
+void NoteRow(const TCsvRow& row, TReadNotes& notes) {
+    if (row.CellCut) {
+        notes.Add(row.Line, "ein Feld ist länger als " + std::to_string(TCsvParser::kLongestCell) +
+                                " Bytes, der Rest übergangen");
+    }
+    if (row.CellsLeftOut) {
+        notes.Add(row.Line,
+                  "mehr als " + std::to_string(TCsvParser::kMostCells) + " Spalten, die weiteren übergangen");
+    }
+}
+
+// The cells of the known columns as text; the others stay empty.
+TCells DecodedCells(const TCsvRow& row, const TColumns& columns, TTextEncoding encoding, TReadNotes& notes) {
+    TCells cells(row.Cells.size());
+    bool bad = false;
+    bool controls = false;
+    for (std::size_t c = 0; c < row.Cells.size() && c < columns.size(); ++c) {
+        if (!columns[c]) continue;
+        TDecodedText text = Decoded(row.Cells[c], encoding);
+        bad = bad || text.BadSequences;
+        controls = controls || text.Controls;
+        cells[c] = std::move(text.Utf8);
+    }
+    if (bad) notes.Add(row.Line, "ungültige UTF-8-Folge durch „?“ ersetzt");
+    if (controls) notes.Add(row.Line, "Steuerzeichen durch Leerzeichen ersetzt");
+    NoteRow(row, notes);
+    return cells;
+}
+
+// The first row under the separator, as text; empty when the file is.
+TCells HeaderUnder(char separator, std::string_view text, TTextEncoding encoding) {
+    TCsvParser parser(text, separator);
+    TCsvRow header;
+    return parser.Next(header) ? DecodedHeader(header, encoding) : TCells();
+}
+
+[[noreturn]] void RefuseHeader(std::string_view text, TTextEncoding encoding) {
+    TCells widest;
+    for (char separator : {';', ',', '\t'}) {
+        TCells header = HeaderUnder(separator, text, encoding);
+        if (header.size() > widest.size()) widest = std::move(header);
+    }
+    std::string found;
+    constexpr std::size_t kNamedAtMost = 8;
+    for (std::size_t i = 0; i < widest.size() && i < kNamedAtMost; ++i) {
+        found += (i == 0 ? "„" : ", „") + Printable(widest[i].substr(0, 40)) + "“";
+    }
+    if (widest.size() > kNamedAtMost)
+        found += " und " + std::to_string(widest.size() - kNamedAtMost) + " weitere";
+    throw DataError(
+        "Die erste Zeile der CSV-Datei nennt keine der Spalten, die sich zuordnen lassen (Name, "
+        "Vorname, Nachname, Straße, PLZ, Ort, Telefon, E-Mail, Notizen …); sie nennt: " +
+        (found.empty() ? std::string("nichts") : found) + ".");
+}
+
+}  // namespace
+
+void ReadCsv(std::string_view bytes, TReadNotes& notes, const TCardRead& cardRead) {
+    const std::string_view text = WithoutByteOrderMark(bytes);
+    const TTextEncoding encoding = DetectedEncoding(text);
+    if (encoding == TTextEncoding::Windows1252) {
+        notes.Add(0, "Zeichensatz: Windows-1252 (die Datei ist kein UTF-8)");
+    }
+    // The separator is the one under which the header names the most known
+    // columns; at a tie the first of these, so that "Name" over "Müller, Hans"
+    // keeps the name whole.
+    char chosen = 0;
+    std::size_t best = 0;
+    for (char separator : {';', ',', '\t'}) {
+        const std::size_t known = Known(ColumnsOf(HeaderUnder(separator, text, encoding)));
+        if (known > best) {
+            best = known;
+            chosen = separator;
+        }
+    }
+    if (chosen == 0) RefuseHeader(text, encoding);
+    TCsvParser parser(text, chosen);
+    TCsvRow row;
+    parser.Next(row);
+    NoteRow(row, notes);
+    const TColumns columns = ColumnsOf(DecodedHeader(row, encoding));
+    TRowReader reader(columns);
+    while (parser.Next(row)) cardRead(reader.Read(DecodedCells(row, columns, encoding, notes)));
+}
+
+std::vector<TContact> ReadCsv(std::string_view bytes) {
+    std::vector<TContact> cards;
+    TReadNotes notes;
+    ReadCsv(bytes, notes, [&cards](TContact&& card) { cards.push_back(std::move(card)); });
+    return cards;
+}
