@@ -2,6 +2,8 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 
 #include <chrono>
@@ -313,6 +315,49 @@ TEST_F(CardDavTest, APushCutOffByCtrlCOrAStoppedServerIsCompletedByTheNext) {
         << rest.Out;
     ExpectMirrors(records);
     EXPECT_TRUE(Contains(Push().Out, "es wurde nichts gesendet"));
+}
+
+// What the program writes to its terminal until it ends, or nothing more comes for 30 s.
+std::string ReadTerminal(int master, const std::function<void(const std::string&)>& onOutput) {
+    std::string seen;
+    for (;;) {
+        pollfd ready{master, POLLIN, 0};
+        if (::poll(&ready, 1, 30000) <= 0) return seen;
+        char buffer[4096];
+        const ssize_t count = ::read(master, buffer, sizeof buffer);
+        if (count <= 0) return seen;  // the terminal's other side closed
+        seen.append(buffer, static_cast<std::size_t>(count));
+        onOutput(seen);
+    }
+}
+
+TEST_F(CardDavTest, OnATerminalThePasswordIsAskedWithoutEchoAndTheSendingShowsHowFarItIs) {
+    std::vector<TAddressRecord> records;
+    for (int i = 1; i <= 30; ++i) records.push_back(NamedRecord("Person " + std::to_string(i)));
+    WriteFileBytes("Daten.dat", FileOf(records));
+    ::unsetenv("NODRIX_PASSWORT");
+    int master = -1;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        const std::string url = server_.Url();
+        ::execl(NODRIX_DATEN_PROGRAM, NODRIX_DATEN_PROGRAM, "push", url.c_str(), "--benutzer", "anna",
+                nullptr);
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    bool answered = false;
+    const std::string seen = ReadTerminal(master, [&](const std::string& output) {
+        if (answered || !Contains(output, "Passwort für anna: ")) return;
+        const std::string line = std::string(TRadicaleServer::kPassword) + "\n";
+        answered = ::write(master, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    });
+    ::close(master);
+    EXPECT_EQ(WaitForProgram(child), 0) << seen;
+    EXPECT_TRUE(answered) << seen;
+    EXPECT_FALSE(Contains(seen, TRadicaleServer::kPassword)) << seen;
+    EXPECT_TRUE(Contains(seen, "\rGesendet: 30 von 30")) << seen;
+    EXPECT_TRUE(Contains(seen, "30 Karten hinzugefügt")) << seen;
+    ExpectMirrors(records);
 }
 
 TEST_F(CardDavTest, CredentialsFromNetrc) {

@@ -29,17 +29,19 @@ std::string AskedPassword(const std::string& user) {
                                     "bitte ~/.netrc verwenden oder ") +
                         kPasswordVariable + " setzen.");
     }
-    const std::string prompt = "Passwort für " + Printable(user) + ": ";
-    [[maybe_unused]] const ssize_t shown = ::write(tty, prompt.data(), prompt.size());
+    // Echo goes off before the prompt shows, so nothing typed after it is echoed.
     termios before{};
     const bool terminal = ::tcgetattr(tty, &before) == 0;
     termios silent = before;
     silent.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     if (terminal) ::tcsetattr(tty, TCSAFLUSH, &silent);
+    const std::string prompt = "Passwort für " + Printable(user) + ": ";
+    [[maybe_unused]] const ssize_t shown = ::write(tty, prompt.data(), prompt.size());
     std::string password;
     char c = 0;
     while (::read(tty, &c, 1) == 1 && c != '\n') password += c;
-    if (terminal) ::tcsetattr(tty, TCSAFLUSH, &before);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    if (terminal) ::tcsetattr(tty, TCSANOW, &before);
     [[maybe_unused]] const ssize_t ended = ::write(tty, "\n", 1);
     ::close(tty);
     return password;
