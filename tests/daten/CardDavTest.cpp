@@ -1,10 +1,12 @@
 // push and import against a real Radicale on 127.0.0.1.
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -398,6 +400,28 @@ TEST(CardDavTls, TheCertificateIsVerifiedAndOneOfTheServersOwnCanBeAdded) {
         EXPECT_TRUE(Contains(run.Err, c.Err)) << run.Err;
     }
     EXPECT_EQ(server.StoredCards(), 1);
+}
+
+// A server that takes the connection and then says nothing: the kernel
+// accepts it into the listening socket's queue, and nobody reads the request.
+TEST(CardDavSilentServer, EndsAfterItsOwnTimeoutWithAMessage) {
+    TTempDirectory directory;
+    WriteFileBytes("Daten.dat", FileOf({kEva}));
+    const int listening = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(::listen(listening, 4), 0);
+    ASSERT_EQ(::getsockname(listening, reinterpret_cast<sockaddr*>(&address), &size), 0);
+    ::setenv("NODRIX_PASSWORT", TRadicaleServer::kPassword, 1);
+    const std::string url = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/anna/buch/";
+    const TRun run = RunTool({"push", url, "--benutzer", "anna"});
+    ::close(listening);
+    EXPECT_EQ(run.Code, 1);
+    EXPECT_TRUE(Contains(run.Err, "antwortet nicht und wurde aufgegeben")) << run.Err;
+    EXPECT_EQ(ReadFileBytes("Daten.dat"), FileOf({kEva}));
 }
 
 }  // namespace

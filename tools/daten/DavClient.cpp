@@ -206,8 +206,9 @@ std::string ConnectionFailure(CURLcode code, const std::string& shownUrl, const 
         return server + " ist nicht erreichbar: er nimmt keine Verbindung an oder das Netz fehlt" + because +
                ".";
     case CURLE_OPERATION_TIMEDOUT:
-        return server + " antwortet nicht (nach " + std::to_string(kStallSeconds) +
-               " Sekunden ohne Antwort abgebrochen).";
+        return server + " antwortet nicht und wurde aufgegeben: eine Verbindung darf höchstens " +
+               std::to_string(kConnectSeconds) + " Sekunden brauchen, eine Antwort höchstens " +
+               std::to_string(kStallSeconds) + " Sekunden lang stocken.";
     case CURLE_PEER_FAILED_VERIFICATION:
         return "Das Zertifikat von " + Quoted(shownUrl) + " ist nicht vertrauenswürdig" + because +
                ". Hat der Server ein eigenes Zertifikat, lässt es sich mit „--ca-datei DATEI“ angeben.";
