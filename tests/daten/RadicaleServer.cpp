@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -91,6 +92,8 @@ TRadicaleServer::~TRadicaleServer() { Stop(); }
 void TRadicaleServer::Start() {
     pid_ = ::fork();
     if (pid_ == 0) {
+        // A test that dies leaves no server behind.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int log = ::open((folder_ + "/log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         ::dup2(log, STDOUT_FILENO);
         ::dup2(log, STDERR_FILENO);
