@@ -1,57 +1,18 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <functional>
-#include <sstream>
 
-#include "DatenTool.h"
 #include "SameTexts.h"
+#include "ToolRun.h"
 #include "store/RecordStore.h"
 #include "support/FaultyFileServices.h"
 #include "support/TempDirectory.h"
 
 namespace {
-
-struct TRun {
-    int Code;
-    std::string Out;
-    std::string Err;
-};
-
-TRun RunTool(const std::vector<std::string>& arguments, TFileServices& files = TFileServices::System()) {
-    std::ostringstream out;
-    std::ostringstream err;
-    const TExitCode code = RunDatenTool(arguments, out, err, files);
-    return {static_cast<int>(code), out.str(), err.str()};
-}
-
-// The built program in a process of its own, in the current directory;
-// inChild runs in the new process before the program starts.
-TRun RunProgram(const std::vector<std::string>& arguments, const std::function<void()>& inChild = {}) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (inChild) inChild();
-        const int out = ::open("program.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open("program.err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        std::vector<char*> argv{const_cast<char*>(NODRIX_DATEN_PROGRAM)};
-        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-        argv.push_back(nullptr);
-        ::execv(NODRIX_DATEN_PROGRAM, argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return {code, ReadFileBytes("program.out"), ReadFileBytes("program.err")};
-}
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -417,14 +378,16 @@ TEST_F(DatenToolTest, ReportLinesAndFileNamesCarryNoControlCharacters) {
 
 #if !defined(__SANITIZE_ADDRESS__)
 // Memory grows with the file read, not with its cards: half a mebibyte of
-// one-letter rows, 262,144 cards, goes through in 64 MiB of address space
-// (it once took 375 bytes for each byte read). A file too large for that
-// space fails to load, and the tool says so in German instead of aborting.
-// (AddressSanitizer needs more address space than such a limit leaves.)
+// one-letter rows, 262,144 cards, goes through in 64 MiB of data (it once
+// took 375 bytes for each byte read). A file too large for that space fails
+// to load, and the tool says so in German instead of aborting. The limit is
+// on data, the heap and private mappings, not on address space: the shared
+// libraries' read-only tables (ICU's 30 MiB, which libxml2 brings) are no
+// memory the import uses. (AddressSanitizer needs more than such a limit leaves.)
 TEST_F(DatenToolTest, MemoryStaysBoundedAndRunningOutOfItEndsWithAMessage) {
     const auto limited = [] {
         const rlimit limit{64u << 20, 64u << 20};
-        ::setrlimit(RLIMIT_AS, &limit);
+        ::setrlimit(RLIMIT_DATA, &limit);
     };
     // Rows that differ, as repeated ones are not appended.
     std::size_t cards = 0;

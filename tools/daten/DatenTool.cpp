@@ -1,9 +1,11 @@
 #include "DatenTool.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <fstream>
+#include <iostream>
 #include <limits>
 #include <map>
 #include <new>
@@ -11,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "AddressBookSync.h"
 #include "Charset.h"
 #include "Check.h"
 #include "Csv.h"
@@ -42,7 +45,7 @@ constexpr const char* kHelp =
     "      Outlook, Google Kontakte, Thunderbird), alles in UTF-8, auf die\n"
     "      Standardausgabe oder in DATEI. Geht auch, während Nodrix 97 läuft.\n"
     "      --komma trennt die CSV-Felder mit \",\" statt \";\".\n"
-    "  import DATEI [--format vcard|csv] [--probelauf] [--doppelte]\n"
+    "  import DATEI|URL [--format vcard|csv] [--probelauf] [--doppelte]\n"
     "      Hängt die Einträge einer vCard-Datei (2.1, 3.0, 4.0) oder einer\n"
     "      CSV-Datei an (Spalten von Outlook, Google, Thunderbird, einer\n"
     "      Tabelle oder dieses Programms; \";\", \",\" oder Tabulator). Was kein\n"
@@ -50,13 +53,27 @@ constexpr const char* kHelp =
     "      kommt in die Notizen; jede dabei geänderte Karte wird gemeldet.\n"
     "      Karten, die schon in der Datei stehen, werden übersprungen, außer\n"
     "      mit --doppelte. --probelauf zeigt alles und ändert nichts.\n"
-    "      Nodrix 97 muss dazu geschlossen sein.\n"
+    "      Nodrix 97 muss dazu geschlossen sein. Eine Adresse mit http:// oder\n"
+    "      https:// ist ein CardDAV-Adressbuch: dessen Karten werden ebenso\n"
+    "      angehängt, außer denen, die push unverändert dort abgelegt hat.\n"
+    "  push URL\n"
+    "      Bringt das CardDAV-Adressbuch unter URL auf den Stand der Datei\n"
+    "      (vCard 3.0) und legt es an, wenn es fehlt. Karten anderer Programme\n"
+    "      und dort geänderte Karten bleiben unberührt und werden aufgelistet.\n"
+    "      Geht auch, während Nodrix 97 läuft.\n"
     "  check\n"
     "      Prüft die Datei: Anzahl der Einträge, überzählige Bytes am Ende,\n"
     "      zu große Längenbytes, Bytes, die kein Text sind.\n"
     "\n"
     "Optionen:\n"
     "  --datei DATEI  die Datendatei (sonst \"Daten.dat\" im aktuellen Ordner)\n"
+    "  --benutzer NAME\n"
+    "                 Benutzername am Server; das Passwort kommt aus der\n"
+    "                 Umgebungsvariablen NODRIX_PASSWORT oder wird am Terminal\n"
+    "                 abgefragt. Ohne --benutzer gilt ~/.netrc.\n"
+    "  --ca-datei DATEI\n"
+    "                 ein Zertifikat (PEM), dem zusätzlich zu denen des Systems\n"
+    "                 vertraut wird, für einen Server mit eigenem Zertifikat\n"
     "  --help         diese Hilfe\n"
     "  --version      die Version des Programms\n"
     "\n"
@@ -68,15 +85,17 @@ public:
     explicit UsageError(const std::string& message) : std::runtime_error(message) {}
 };
 
-enum class TCommand { Export, Import, Check };
+enum class TCommand { Export, Import, Check, Push };
 
 struct TOptions {
     std::string DataFile = kDefaultFile;
     std::optional<TCommand> Command;
     std::optional<TExchangeFormat> Format;
     std::optional<std::string> Output;
-    std::optional<std::string> ImportFile;
+    std::optional<std::string> ImportFile;  // or, for import and push, the address book's URL
     std::optional<TVCardVersion> VCardVersion;
+    std::optional<std::string> User;
+    std::optional<std::string> CaFile;
     bool Comma = false;
     bool DryRun = false;
     bool Doubles = false;
@@ -108,6 +127,7 @@ TCommand CommandNamed(const std::string& name) {
     if (name == "export") return TCommand::Export;
     if (name == "import") return TCommand::Import;
     if (name == "check") return TCommand::Check;
+    if (name == "push") return TCommand::Push;
     throw UsageError("Unbekannter Befehl " + Quoted(name) + ".");
 }
 
@@ -145,6 +165,10 @@ public:
                 options.Output = Value(argument, joined);
             } else if (argument == "--vcard-version") {
                 options.VCardVersion = VCardVersionNamed(Value(argument, joined));
+            } else if (argument == "--benutzer") {
+                options.User = Value(argument, joined);
+            } else if (argument == "--ca-datei") {
+                options.CaFile = Value(argument, joined);
             } else if (bool* flag = FlagNamed(argument, options)) {
                 if (joined) throw UsageError("Die Option " + Quoted(argument) + " nimmt keinen Wert.");
                 *flag = true;
@@ -152,7 +176,8 @@ public:
                 throw UsageError("Unbekannte Option " + Quoted(argument) + ".");
             } else if (!options.Command) {
                 options.Command = CommandNamed(argument);
-            } else if (options.Command == TCommand::Import && !options.ImportFile) {
+            } else if ((options.Command == TCommand::Import || options.Command == TCommand::Push) &&
+                       !options.ImportFile) {
                 options.ImportFile = argument;
             } else {
                 throw UsageError("Überzähliges Argument " + Quoted(argument) + ".");
@@ -178,7 +203,7 @@ void RequireOnly(bool allowed, const char* option, const char* where) {
 
 // Every option must belong to the command it is given with.
 void CheckFits(const TOptions& options) {
-    if (!options.Command) throw UsageError("Es fehlt der Befehl: export, import oder check.");
+    if (!options.Command) throw UsageError("Es fehlt der Befehl: export, import, push oder check.");
     const TCommand command = *options.Command;
     switch (command) {
     case TCommand::Export:
@@ -194,7 +219,16 @@ void CheckFits(const TOptions& options) {
         if (!options.ImportFile) throw UsageError("Beim Import fehlt die Datei, die eingelesen werden soll.");
         break;
     case TCommand::Check: RequireOnly(!options.Format, "--format", "bei export und import"); break;
+    case TCommand::Push:
+        if (!options.ImportFile || !IsAddressBookUrl(*options.ImportFile)) {
+            throw UsageError("Bei push fehlt die Adresse des Adressbuchs (http:// oder https://).");
+        }
+        RequireOnly(!options.Format, "--format", "bei export und import");
+        break;
     }
+    const bool addressBook = options.ImportFile && IsAddressBookUrl(*options.ImportFile);
+    RequireOnly(addressBook || !options.User, "--benutzer", "mit einem Adressbuch");
+    RequireOnly(addressBook || !options.CaFile, "--ca-datei", "mit einem Adressbuch");
     RequireOnly(command == TCommand::Export || !options.Output, "--output", "beim Export");
     RequireOnly(command == TCommand::Export || !options.Comma, "--komma", "beim CSV-Export");
     RequireOnly(command == TCommand::Import || !options.DryRun, "--probelauf", "beim Import");
@@ -239,17 +273,20 @@ void WriteOutput(const std::string& bytes, const std::optional<std::string>& out
     if (!file) throw DataError(Quoted(*output) + " ließ sich nicht schreiben.");
 }
 
-void Export(const TOptions& options, std::ostream& out, TFileServices& files) {
+std::vector<TAddressRecord> ReadRecords(const TOptions& options, TFileServices& files) {
     TRecordStore store(options.DataFile, files);
-    if (options.Output && SameFile(files, ResolveFileName(files, options.DataFile), *options.Output)) {
-        throw UsageError("Die Ausgabe darf nicht die Datendatei selbst sein.");
-    }
-    std::vector<TAddressRecord> records;
     try {
-        records = ReadAllRecords(store);
+        return ReadAllRecords(store);
     } catch (const StoreError& error) {
         throw DataError(DataFailure(store, error));
     }
+}
+
+void Export(const TOptions& options, std::ostream& out, TFileServices& files) {
+    if (options.Output && SameFile(files, ResolveFileName(files, options.DataFile), *options.Output)) {
+        throw UsageError("Die Ausgabe darf nicht die Datendatei selbst sein.");
+    }
+    const std::vector<TAddressRecord> records = ReadRecords(options, files);
     std::string bytes;
     switch (*options.Format) {
     case TExchangeFormat::VCard:
@@ -262,6 +299,16 @@ void Export(const TOptions& options, std::ostream& out, TFileServices& files) {
     case TExchangeFormat::OutlookCsv: bytes = OutlookCsvOf(records); break;
     }
     WriteOutput(bytes, options.Output, out);
+}
+
+TAddressBookOptions AddressBookOf(const TOptions& options) {
+    return {*options.ImportFile, options.User, options.CaFile};
+}
+
+void Push(const TOptions& options, std::ostream& out, std::ostream& err, TFileServices& files) {
+    const std::vector<TAddressRecord> records = ReadRecords(options, files);
+    const bool progressShown = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+    PushToAddressBook(records, AddressBookOf(options), out, progressShown ? &err : nullptr);
 }
 
 std::string Skipped(std::size_t count) {
@@ -437,7 +484,18 @@ void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
     RequirePlainFileOrNone(files, options.DataFile);
     TRecordStore store(options.DataFile, files);
     if (options.DryRun) ProbeDataFile(store);
-    const std::string bytes = ReadImportFile(*options.ImportFile);
+    std::optional<TExchangeFormat> format = options.Format;
+    std::string bytes;
+    if (IsAddressBookUrl(*options.ImportFile)) {
+        bytes = CardsForImport(AddressBookOf(options), out);
+        format = TExchangeFormat::VCard;
+        if (bytes.empty()) {
+            out << "Das Adressbuch hat keine anderen Karten; es wurde nichts angehängt.\n";
+            return;
+        }
+    } else {
+        bytes = ReadImportFile(*options.ImportFile);
+    }
     const std::optional<TRepeatedCards> inFile =
         options.Doubles ? std::nullopt
                         : std::optional<TRepeatedCards>(RecordsOfFile(options.DataFile, files));
@@ -446,7 +504,7 @@ void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
     TReadNotes notes;
     TImportPlanner planner = newPlanner();
     std::size_t added = 0;
-    ReadCards(bytes, options.Format, notes, [&](TContact&& card) {
+    ReadCards(bytes, format, notes, [&](TContact&& card) {
         // More would not fit into any data file.
         if (planner.Cards() == kMostRecords) {
             throw DataError("Die Datei enthält mehr Einträge, als eine Datendatei fassen kann (" +
@@ -471,7 +529,7 @@ void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
     const auto records = [&](const std::function<void(const TAddressRecord&)>& write) {
         TReadNotes again;
         TImportPlanner fitter = newPlanner();
-        ReadCards(bytes, options.Format, again, [&](TContact&& card) {
+        ReadCards(bytes, format, again, [&](TContact&& card) {
             if (const std::optional<TAddressRecord> record = fitter.Fit(card)) write(*record);
         });
     };
@@ -493,8 +551,9 @@ TExitCode Check(const TOptions& options, std::ostream& out, TFileServices& files
     return result.Clean() ? TExitCode::Success : TExitCode::DataProblem;
 }
 
-TExitCode Run(const TOptions& options, std::ostream& out, TFileServices& files) {
+TExitCode Run(const TOptions& options, std::ostream& out, std::ostream& err, TFileServices& files) {
     switch (*options.Command) {
+    case TCommand::Push: Push(options, out, err, files); return TExitCode::Success;
     case TCommand::Export: Export(options, out, files); return TExitCode::Success;
     case TCommand::Import: Import(options, out, files); return TExitCode::Success;
     case TCommand::Check: return Check(options, out, files);
@@ -517,7 +576,7 @@ TExitCode RunDatenTool(const std::vector<std::string>& arguments, std::ostream& 
             return TExitCode::Success;
         }
         CheckFits(options);
-        return Run(options, out, files);
+        return Run(options, out, err, files);
     } catch (const UsageError& error) {
         err << "nodrix-daten: " << error.what() << "\nHilfe: nodrix-daten --help\n";
         return TExitCode::WrongUse;

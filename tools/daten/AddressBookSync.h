@@ -1,0 +1,30 @@
+#pragma once
+// push and import with a CardDAV address book: where the credentials come
+// from, what is sent in which order, and what the user is told. The choice
+// of what to send is PlanPush's, the requests are TDavClient's.
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/AddressRecord.h"
+
+struct TAddressBookOptions {
+    std::string Url;
+    std::optional<std::string> User;    // --benutzer
+    std::optional<std::string> CaFile;  // --ca-datei
+};
+
+// An http:// or https:// argument names an address book rather than a file.
+bool IsAddressBookUrl(std::string_view argument);
+
+// Makes the address book hold a card of each record; progress, when wanted,
+// is a line rewritten in place, for a terminal.
+void PushToAddressBook(const std::vector<TAddressRecord>& records, const TAddressBookOptions& options,
+                       std::ostream& out, std::ostream* progress);
+
+// The cards of the address book as one vCard text, without those that push
+// put there and nobody changed since: they are this file's own records.
+std::string CardsForImport(const TAddressBookOptions& options, std::ostream& out);
