@@ -11,6 +11,9 @@ struct TBenchOptions {
     int32_t DeleteRecords = 100'000;
     int32_t FewRecords = 1'000;
     int32_t ManyRecords = 1'000'000;
+    // Whole-file work against what the disk and the kernel allow.
+    int32_t BulkRecords = 1'000'000;
+    int BulkDeleteRepetitions = 5;
     int Repetitions = 15;
     double MinSeconds = 0.2;  // per repetition
 
@@ -20,6 +23,8 @@ struct TBenchOptions {
         options.DeleteRecords = 1'000;
         options.FewRecords = 100;
         options.ManyRecords = 10'000;
+        options.BulkRecords = 10'000;
+        options.BulkDeleteRepetitions = 1;
         options.Repetitions = 1;
         options.MinSeconds = 0.01;
         return options;

@@ -1,8 +1,10 @@
 // "Löschen" of the middle record: the book copies every other record into a
 // fresh "Daten.tmp" and swaps it in durably. Its floor is the least that
-// leaves the disk in the same state, as safely: one pread and one pwrite per
-// record, one fdatasync of the new file (the book flushes its copy the same
-// way), one rename over the old file and one fsync of the folder.
+// leaves the disk in the same state, as safely, copying one record a call:
+// one pread and one pwrite per record, one fdatasync of the new file (the
+// book flushes its copy the same way), one rename over the old file and one
+// fsync of the folder. On a large file the floor is cp's way instead: the
+// whole file in copy_file_range calls, then the same flush, rename and sync.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,14 +32,32 @@ bool CopyAllBut(int from, int to, off_t records, off_t dropped) {
     return true;
 }
 
-bool DeletePlainly(const std::string& folder, off_t dropped) {
+bool CopyWhole(int from, int to, off_t size) {
+    while (size > 0) {
+        const ssize_t copied =
+            ::copy_file_range(from, nullptr, to, nullptr, static_cast<std::size_t>(size), 0);
+        if (copied <= 0) return false;
+        size -= copied;
+    }
+    return true;
+}
+
+// How a floor copies the records of a file of that size into another.
+using TCopy = bool (*)(int from, int to, off_t size, off_t dropped);
+
+bool CopyRecordByRecord(int from, int to, off_t size, off_t dropped) {
+    return CopyAllBut(from, to, size / static_cast<off_t>(kRecordSize), dropped);
+}
+
+bool CopyLikeCp(int from, int to, off_t size, off_t) { return CopyWhole(from, to, size); }
+
+bool DeletePlainly(const std::string& folder, off_t dropped, TCopy copyRecords) {
     const std::string data = folder + "/Daten.dat", copy = folder + "/Daten.tmp";
     const int from = ::open(data.c_str(), O_RDONLY | O_CLOEXEC);
     const int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     struct stat info {};
     bool done = from >= 0 && to >= 0 && ::fstat(from, &info) == 0 &&
-                CopyAllBut(from, to, info.st_size / static_cast<off_t>(kRecordSize), dropped) &&
-                ::fdatasync(to) == 0;
+                copyRecords(from, to, info.st_size, dropped) && ::fdatasync(to) == 0;
     done = ::close(to) == 0 && done;
     ::close(from);
     done = done && ::rename(copy.c_str(), data.c_str()) == 0;
@@ -47,9 +67,10 @@ bool DeletePlainly(const std::string& folder, off_t dropped) {
     return done;
 }
 
-void Delete(benchmark::State& state, TBenchFolders& folders, int32_t count) {
-    const std::string floorFolder = folders.Own("delete-floor", count);
-    EnterFolder(folders.Own("delete-program", count));
+void Delete(benchmark::State& state, TBenchFolders& folders, int32_t count, TCopy floorCopy,
+            const std::string& folder) {
+    const std::string floorFolder = folders.Own(folder + "-floor", count);
+    EnterFolder(folders.Own(folder + "-program", count));
     TStartedBook started;
     TAddressBook& book = started.Book;
     while (book.CurrentIndex() < count / 2) book.Next();
@@ -59,7 +80,7 @@ void Delete(benchmark::State& state, TBenchFolders& folders, int32_t count) {
             book.Delete();
             return true;
         },
-        [&] { return DeletePlainly(floorFolder, count / 2); });
+        [&] { return DeletePlainly(floorFolder, count / 2, floorCopy); });
     if (book.RecordCount() != count - static_cast<int32_t>(state.iterations())) {
         state.SkipWithError("a record was not deleted");
     }
@@ -69,9 +90,27 @@ void Delete(benchmark::State& state, TBenchFolders& folders, int32_t count) {
 }  // namespace
 
 void RegisterDeleteBenchmarks(const TBenchOptions& options, TBenchFolders& folders, TRatioTable& table) {
-    const int32_t count = options.DeleteRecords;
-    // A file of its own per repetition keeps every deletion at the same size.
-    Timed(benchmark::RegisterBenchmark("Delete", Delete, std::ref(folders), count), options, 1);
-    table.Add({"Delete the middle of " + Grouped(count) + " records", CounterKey("Delete", kProgramCounter),
-               CounterKey("Delete", kFloorCounter), 1.1});
+    struct TFloorCase {
+        const char* Name;
+        const char* Folder;
+        int32_t Count;
+        TCopy Copy;
+        const char* Against;
+        double Aim;
+        int Repetitions;
+    };
+    const TFloorCase floors[] = {
+        {"Delete", "delete", options.DeleteRecords, CopyRecordByRecord, "", 1.1, options.Repetitions},
+        {"Delete/Bulk", "bulk-delete", options.BulkRecords, CopyLikeCp, ", against cp's copy", 1.5,
+         options.BulkDeleteRepetitions},
+    };
+    for (const TFloorCase& f : floors) {
+        // A file of its own per repetition keeps every deletion at the same size.
+        Timed(benchmark::RegisterBenchmark(f.Name, Delete, std::ref(folders), f.Count, f.Copy,
+                                           std::string(f.Folder)),
+              options, 1)
+            ->Repetitions(f.Repetitions);
+        table.Add({"Delete the middle of " + Grouped(f.Count) + " records" + f.Against,
+                   CounterKey(f.Name, kProgramCounter), CounterKey(f.Name, kFloorCounter), f.Aim});
+    }
 }

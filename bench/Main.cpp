@@ -1,7 +1,10 @@
 // Runs every benchmark and prints the table of ratios to their floors.
-// "--smoke" runs them on tiny files, once, to show they still work; every
-// other option is Google Benchmark's own (--benchmark_filter=...).
+// "--smoke" runs them on tiny files, once, to show they still work;
+// "--bulk-records=N" gives the whole-file rows a file of N records (up to
+// 4,210,753, the largest the format allows); every other option is Google
+// Benchmark's own (--benchmark_filter=...).
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -18,6 +21,8 @@ std::string Grouped(int32_t count) {
 int main(int argc, char** argv) {
     std::vector<char*> args;
     bool smoke = false;
+    const char* bulkRecords = nullptr;
+    const std::string bulkOption = "--bulk-records=";
     // Repetitions of programs and floors take turns, so that drift hits both.
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     args.push_back(argv[0]);
@@ -25,6 +30,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--smoke") == 0) {
             smoke = true;
+        } else if (bulkOption.compare(0, bulkOption.size(), argv[i], bulkOption.size()) == 0) {
+            bulkRecords = argv[i] + bulkOption.size();
         } else {
             args.push_back(argv[i]);
         }
@@ -33,7 +40,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
 
-    const TBenchOptions options = smoke ? TBenchOptions::Smoke() : TBenchOptions();
+    TBenchOptions options = smoke ? TBenchOptions::Smoke() : TBenchOptions();
+    if (bulkRecords != nullptr)
+        options.BulkRecords = static_cast<int32_t>(std::strtol(bulkRecords, nullptr, 10));
     TBenchFolders folders;
     TRatioTable table;
     RegisterSearchBenchmarks(options, folders, table);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "AddressBook.h"
+#include "store/RecordScan.h"
 #include "store/RecordText.h"
 
 namespace {
@@ -23,18 +24,16 @@ void TAddressBook::SearchStep(const std::string& text, TRecordField field, bool 
     pressedSinceOpening_ = true;
     lastPressFound_ = false;
     const int32_t count = store_.RecordCount();
-    while (searchPos_ < count) {
-        store_.Seek(searchPos_);
-        store_.ReadNext(recordBuffer_);
-        // Matched in place: a press may read every record of the file.
-        const bool match = FieldContains(recordBuffer_.TextView(field), text, caseSensitive);
-        if (match) view_.ShowRecord(TextsOf(recordBuffer_));
-        ++searchPos_;
-        if (match) {
-            lastPressFound_ = true;
-            latestHit_ = searchPos_ - 1;
-            return;
-        }
+    // Matched in place: a press may read every record of the file.
+    const bool found =
+        FindRecord(store_, searchPos_, count, recordBuffer_, [&](const TAddressRecord& record) {
+            return FieldContains(record.TextView(field), text, caseSensitive);
+        });
+    if (found) {
+        view_.ShowRecord(TextsOf(recordBuffer_));
+        lastPressFound_ = true;
+        latestHit_ = searchPos_ - 1;
+        return;
     }
     if (searchPos_ == count) view_.ShowNothingFound();
 }

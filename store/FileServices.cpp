@@ -22,6 +22,9 @@ public:
     ssize_t PWrite(int fd, const void* buffer, std::size_t size, off_t offset) override {
         return ::pwrite(fd, buffer, size, offset);
     }
+    ssize_t CopyFileRange(int fromFd, off_t fromOffset, int toFd, off_t toOffset, std::size_t size) override {
+        return ::copy_file_range(fromFd, &fromOffset, toFd, &toOffset, size, 0);
+    }
     int FStat(int fd, struct stat& info) override { return ::fstat(fd, &info); }
     int Stat(const std::string& path, struct stat& info) override { return ::stat(path.c_str(), &info); }
     int LStat(const std::string& path, struct stat& info) override { return ::lstat(path.c_str(), &info); }

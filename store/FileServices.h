@@ -19,6 +19,11 @@ public:
     virtual int Close(int fd) = 0;
     virtual ssize_t PRead(int fd, void* buffer, std::size_t size, off_t offset) = 0;
     virtual ssize_t PWrite(int fd, const void* buffer, std::size_t size, off_t offset) = 0;
+    // copy_file_range between two open files at explicit offsets, which it
+    // leaves unchanged: the kernel copies, or shares the blocks, without
+    // the bytes passing through this process.
+    virtual ssize_t CopyFileRange(int fromFd, off_t fromOffset, int toFd, off_t toOffset,
+                                  std::size_t size) = 0;
     virtual int FStat(int fd, struct stat& info) = 0;
     virtual int Stat(const std::string& path, struct stat& info) = 0;
     virtual int LStat(const std::string& path, struct stat& info) = 0;

@@ -1,6 +1,9 @@
 #pragma once
 // Copying whole records from one store's file into another's, as the
-// deletion's swap does with the records before and after the deleted one.
+// deletion's swap does with the records before and after the deleted one:
+// inside the kernel where it can, otherwise through memory in large blocks.
+// A failed read or write through memory fails as a copy record by record
+// would; a failed copy inside the kernel, as a failed write.
 
 #include <cstdint>
 

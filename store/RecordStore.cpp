@@ -15,6 +15,24 @@ namespace {
 // Byte offsets must fit a signed 32-bit number, as in the file's first home.
 constexpr off_t kLargestOffset = std::numeric_limits<int32_t>::max();
 
+// copy_file_range cannot copy between these files here: an old kernel, a
+// sandbox, or a file system that does not take part. Copied through memory,
+// the records either go, or fail with this same error of their own.
+bool KernelRefusesToCopy(int error) {
+    switch (error) {
+    case EXDEV:
+    case EINVAL:
+    case ENOSYS:
+    case EOPNOTSUPP:
+#if ENOTSUP != EOPNOTSUPP
+    case ENOTSUP:
+#endif
+    case EPERM:
+    case EBADF: return true;
+    default: return false;
+    }
+}
+
 template <typename Call>
 auto RetryOnInterrupt(Call call) {
     decltype(call()) result;
@@ -185,6 +203,51 @@ void TRecordStore::WriteNext(const TAddressRecord& record) {
     RequireOpen(StoreCode::AccessDenied);
     WriteExactly(record.Bytes, kRecordSize, RecordOffset());
     ++position_;
+}
+
+int32_t TRecordStore::ReachableRecords(int32_t count) const {
+    const off_t last = (kLargestOffset - RecordOffset()) / static_cast<off_t>(kRecordSize);
+    return static_cast<int32_t>(std::min<off_t>(count, last + 1));
+}
+
+int32_t TRecordStore::ReadRecords(int32_t index, int32_t count, TAddressRecord* records) {
+    Seek(index);
+    if (count <= 0) return 0;
+    const off_t offset = RecordOffset();
+    const std::size_t size = static_cast<std::size_t>(ReachableRecords(count)) * kRecordSize;
+    const ssize_t got = RetryOnInterrupt([&] { return files_.PRead(fd_, records, size, offset); });
+    if (got < 0) RaiseFailedCall(errno, TFileAccess::Read);
+    const auto whole = static_cast<int32_t>(static_cast<std::size_t>(got) / kRecordSize);
+    position_ += whole;
+    return whole;
+}
+
+void TRecordStore::WriteRecords(const TAddressRecord* records, int32_t count) {
+    RequireOpen(StoreCode::AccessDenied);
+    if (count <= 0) return;
+    const off_t offset = RecordOffset();
+    // Nothing is written when the last record could not be.
+    if (ReachableRecords(count) < count) throw StoreError(StoreCode::SeekOutOfRange);
+    WriteExactly(records, static_cast<std::size_t>(count) * kRecordSize, offset);
+    position_ += count;
+}
+
+int32_t TRecordStore::CopyRecordsInto(TRecordStore& to, int32_t count) {
+    RequireOpen(StoreCode::NotOpen);
+    to.RequireOpen(StoreCode::AccessDenied);
+    if (count <= 0) return 0;
+    const int32_t reachable = std::min(ReachableRecords(count), to.ReachableRecords(count));
+    const off_t offset = RecordOffset();
+    const off_t toOffset = to.RecordOffset();
+    const std::size_t size = static_cast<std::size_t>(reachable) * kRecordSize;
+    const ssize_t copied =
+        RetryOnInterrupt([&] { return files_.CopyFileRange(fd_, offset, to.fd_, toOffset, size); });
+    if (copied < 0 && !KernelRefusesToCopy(errno)) RaiseFailedCall(errno, TFileAccess::Write);
+    if (copied <= 0) return 0;
+    const auto whole = static_cast<int32_t>(static_cast<std::size_t>(copied) / kRecordSize);
+    position_ += whole;
+    to.position_ += whole;
+    return whole;
 }
 
 int32_t TRecordStore::Position() const {

@@ -1,7 +1,7 @@
 #pragma once
-// Record-by-record access to one file of 510-byte records, like a tape with
-// random positioning: every read or write moves one whole record at the
-// position and advances it. Each operation is one system call, checked; a
+// Record access to one file of 510-byte records, like a tape with random
+// positioning: every read or write moves whole records at the position and
+// advances it past them. Each operation is one system call, checked; a
 // failure raises StoreError and leaves position and file as the call left them.
 // While open, the file is locked against every other opening of it.
 
@@ -38,6 +38,24 @@ public:
     void Seek(int32_t index);
     void ReadNext(TAddressRecord& record);
     void WriteNext(const TAddressRecord& record);
+    // Whole-file work in one call for many records. ReadRecords reads up to
+    // count records from index on into records and answers how many whole
+    // ones it got: fewer where the file ends, or where a record's offset no
+    // longer fits (those are left to ReadNext, which refuses them). Position:
+    // after the records read.
+    int32_t ReadRecords(int32_t index, int32_t count, TAddressRecord* records);
+    // Writes count records at the position, which moves after them; a short
+    // write fails as WriteNext's does.
+    void WriteRecords(const TAddressRecord* records, int32_t count);
+    // Copies up to count records from the position on into the file of to
+    // (a store over the same file services) at its position, inside the
+    // kernel (on some file systems only the blocks are shared), and moves
+    // both positions on by the whole records copied. 0 when it copied none
+    // because this file ends there or the kernel cannot copy between these
+    // two files: the caller then copies through memory, which fails as
+    // reading and writing the records would. A failure of the copy itself
+    // (EIO, ENOSPC) is raised, as a failed write.
+    int32_t CopyRecordsInto(TRecordStore& to, int32_t count);
     int32_t Position() const;
     bool AtEnd() const;
     void Close();
@@ -72,6 +90,8 @@ private:
     void RequireOpen(int code) const;
     off_t FileSize() const;
     off_t RecordOffset() const;
+    // Of count records from the position on, how many lie at offsets that fit.
+    int32_t ReachableRecords(int32_t count) const;
     void ReadExactly(void* buffer, std::size_t size, off_t offset);
     void WriteExactly(const void* buffer, std::size_t size, off_t offset);
 

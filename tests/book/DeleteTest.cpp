@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "book/AddressBook.h"
@@ -363,15 +364,18 @@ TEST_F(DeleteTest, AnIndexWithoutARecordDeletesNothingAndSaysSo) {
             for (int step = 0; step < steps; ++step) EXPECT_THROW(book.Next(), StoreError);
         };
     };
+    // The deletion's last read is the one that shows the card after the swap.
+    const std::vector<TFileCall> calls = CallsOfADeletion(2, 1);
+    const long lastRead = std::count(calls.begin(), calls.end(), TFileCall::PRead);
     const TCase table[] = {
         {"on the end", pastTheEnd(1), 2, 100, 1},
         {"past the end", pastTheEnd(2), 3, 100, 1},
         {"before the start",
-         [](TAddressBook& book, TFaultyFileServices& files) {
+         [lastRead](TAddressBook& book, TFaultyFileServices& files) {
              book.Next();
-             // The deletion's copy reads one card; showing the next fails twice.
-             files.FailNth(2, EIO, TFileCall::PRead);
-             files.FailNth(3, EIO, TFileCall::PRead);
+             // Showing the card after the swap fails, and so does showing it again.
+             files.FailNth(lastRead, EIO, TFileCall::PRead);
+             files.FailNth(lastRead + 1, EIO, TFileCall::PRead);
              EXPECT_THROW(book.Delete(), StoreError);
              files.ClearFaults();
              EXPECT_THROW(book.Previous(), StoreError);
@@ -450,8 +454,7 @@ struct TFaultRun {
 TEST(DeleteFaults, EveryFailingFileCallLeavesOneWholeFileAndAnAgreeingBook) {
     for (const TFaultRun& run : {TFaultRun{3, 1}, TFaultRun{1, 0}, TFaultRun{2, 1}}) {
         const std::vector<TFileCall> calls = CallsOfADeletion(run.Count, run.Current);
-        long reads = 0;
-        long writes = 0;
+        std::map<TFileCall, long> seen;
         for (long n = 1; n <= static_cast<long>(calls.size()); ++n) {
             const TFileCall call = calls[n - 1];
             for (int error : {EIO, ENOSPC}) {
@@ -460,8 +463,9 @@ TEST(DeleteFaults, EveryFailingFileCallLeavesOneWholeFileAndAnAgreeingBook) {
                              std::strerror(error));
                 run.Check([&](TFaultyFileServices& files) { files.FailNth(n, error); });
             }
-            if (call != TFileCall::PRead && call != TFileCall::PWrite) continue;
-            const long nth = call == TFileCall::PRead ? ++reads : ++writes;
+            const long nth = ++seen[call];
+            if (call != TFileCall::PRead && call != TFileCall::PWrite && call != TFileCall::CopyFileRange)
+                continue;
             SCOPED_TRACE(std::to_string(run.Current) + " of " + std::to_string(run.Count) + ": short " +
                          NameOf(call) + " " + std::to_string(nth));
             run.Check([&](TFaultyFileServices& files) { files.ShortenNth(nth, call); });

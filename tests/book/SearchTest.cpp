@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <functional>
 
 #include "book/AddressBook.h"
 #include "support/BookChecks.h"
@@ -185,13 +187,128 @@ TEST_F(SearchTest, AFailedStepKeepsTheCursorAndClosingRestoresTheCard) {
     TAddressBook book(view, files);
     WriteNamedRecords({"Anna", "Bernd", "Clara"});
     book.Start();
-    files.FailNth(2, EIO, TFileCall::PRead);
+    files.FailReadsOf(kRecordSize + 7, EIO);
     EXPECT_THROW(book.SearchStep("Clara", TRecordField::Name, false), StoreError);
     EXPECT_EQ(book.SearchPos(), 1);
     book.EndSearch();
     EXPECT_EQ(book.CurrentIndex(), 0);
     ExpectShowsCurrent(view, book);
     ExpectButtonRules(view, book);
+}
+
+// Six hundred cards, "Karte 0" to "Karte 599", with "Treffer" added to the
+// names at these indices: enough for a press to read several blocks.
+std::vector<std::string> ManyNames(const std::vector<int32_t>& hits) {
+    std::vector<std::string> names;
+    for (int32_t i = 0; i < 600; ++i) names.push_back("Karte " + std::to_string(i));
+    for (int32_t hit : hits) names[static_cast<std::size_t>(hit)] += " Treffer";
+    return names;
+}
+
+TEST_F(SearchTest, HitsAtTheEdgesOfTheBlocksAreEachFoundOnceInOrder) {
+    const std::vector<int32_t> hits{0, 255, 256, 511, 512, 599};
+    const std::vector<std::string> names = ManyNames(hits);
+    StartWithNames(names);
+    for (int32_t hit : hits) {
+        EXPECT_EQ(Press("treffer"), names[static_cast<std::size_t>(hit)]);
+        EXPECT_EQ(book_.SearchPos(), hit + 1);
+        ExpectShowsCurrent(view_, book_);
+    }
+    EXPECT_EQ(Press("treffer"), "-");
+    EXPECT_EQ(book_.SearchPos(), 600);
+    EXPECT_EQ(book_.RecordBuffer().Text(TRecordField::Name), "Karte 599 Treffer");
+}
+
+TEST_F(SearchTest, APressReadsHundredsOfRecordsACall) {
+    WriteNamedRecords(ManyNames({}));
+    TFaultyFileServices files;
+    TAddressBook book(view_, files);
+    book.Start();
+    files.ForgetCalls();
+    EXPECT_EQ(PressOn(book, view_, "Treffer", TRecordField::Name, false), "-");
+    const std::vector<TFileCall>& calls = files.Calls();
+    EXPECT_LE(std::count(calls.begin(), calls.end(), TFileCall::PRead), 3);
+    EXPECT_EQ(book.RecordBuffer().Text(TRecordField::Name), "Karte 599");
+}
+
+// A record that cannot be read, as on a bad spot of the disk, where a press
+// reads it in a block before, on or after its hit: the press goes exactly
+// as one that reads each record alone. Records before the bad one are still
+// looked at, the error is the bad record's, the cursor stays on it and the
+// buffer holds the record before it.
+TEST_F(SearchTest, ABadRecordInABlockFailsThePressOnlyWhereItLies) {
+    struct TCase {
+        const char* Label;
+        int32_t Bad;
+        const char* Found;  // "": the press fails
+    };
+    const int32_t hit = 300;
+    const TCase table[] = {
+        {"in an earlier block", 10, ""},
+        {"before the hit", hit - 5, ""},
+        {"on the hit", hit, ""},
+        {"after the hit", hit + 5, "Karte 300 Treffer"},
+    };
+    for (const TCase& c : table) {
+        SCOPED_TRACE(c.Label);
+        TTempDirectory directory;
+        WriteNamedRecords(ManyNames({hit, 400}));
+        TFakeView view;
+        TFaultyFileServices files;
+        TAddressBook book(view, files);
+        book.Start();
+        files.FailReadsOf(static_cast<off_t>(c.Bad) * kRecordSize + 100, EIO);
+        auto pressFails = [&] {
+            try {
+                book.SearchStep("Treffer", TRecordField::Name, true);
+            } catch (const StoreError& error) {
+                EXPECT_EQ(error.Code(), 30);
+                return true;
+            }
+            return false;
+        };
+        auto expectFailedAtTheBadRecord = [&] {
+            EXPECT_EQ(book.SearchPos(), c.Bad);
+            EXPECT_EQ(book.RecordBuffer().Text(TRecordField::Name), "Karte " + std::to_string(c.Bad - 1));
+        };
+        if (*c.Found == '\0') {
+            EXPECT_TRUE(pressFails());
+            expectFailedAtTheBadRecord();
+            EXPECT_EQ(view.Shown[0], "Karte 0");
+            continue;
+        }
+        EXPECT_FALSE(pressFails());
+        EXPECT_EQ(view.Shown[0], c.Found);
+        EXPECT_EQ(book.SearchPos(), hit + 1);
+        ExpectShowsCurrent(view, book);
+        // The next press reaches the bad record before the next hit.
+        EXPECT_TRUE(pressFails());
+        expectFailedAtTheBadRecord();
+        EXPECT_EQ(view.Shown[0], c.Found);
+    }
+}
+
+// A block read that fails or comes back short once, and is read again record
+// by record, finds what an undisturbed press finds.
+TEST_F(SearchTest, ABlockReadFailingOnceOrShortStillFindsTheHit) {
+    const std::pair<const char*, std::function<void(TFaultyFileServices&)>> table[] = {
+        {"EIO", [](TFaultyFileServices& f) { f.FailNth(1, EIO, TFileCall::PRead); }},
+        {"short", [](TFaultyFileServices& f) { f.ShortenNth(1, TFileCall::PRead); }},
+    };
+    for (const auto& [label, arm] : table) {
+        SCOPED_TRACE(label);
+        TTempDirectory directory;
+        WriteNamedRecords(ManyNames({200, 590}));
+        TFakeView view;
+        TFaultyFileServices files;
+        TAddressBook book(view, files);
+        book.Start();
+        arm(files);
+        EXPECT_EQ(PressOn(book, view, "Treffer", TRecordField::Name, false), "Karte 200 Treffer");
+        EXPECT_EQ(PressOn(book, view, "Treffer", TRecordField::Name, false), "Karte 590 Treffer");
+        EXPECT_EQ(book.SearchPos(), 591);
+        ExpectShowsCurrent(view, book);
+    }
 }
 
 TEST_F(SearchTest, EndSearchWithoutAnOpenFileFailsWithTheCursorReset) {

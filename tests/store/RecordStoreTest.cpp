@@ -346,6 +346,36 @@ TEST_F(RecordStoreTest, InjectedFaultsBecomeTheirCodes) {
     }
 }
 
+// Bytes of an incomplete record at the end are no record, in a block too.
+TEST_F(RecordStoreTest, ABlockReadGetsTheWholeRecordsThereAre) {
+    WriteFileBytes("Daten.dat", FileOf({NamedRecord("Anna"), NamedRecord("Bernd"), NamedRecord("Clara"),
+                                        NamedRecord("Doris"), NamedRecord("Emil")}) +
+                                    std::string(300, 'x'));
+    struct TCase {
+        int32_t Index;
+        int32_t Count;
+        int32_t Got;
+    };
+    const TCase table[] = {{0, 5, 5}, {1, 2, 2}, {3, 10, 2}, {5, 1, 0}, {9, 4, 0}, {2, 0, 0}};
+    TRecordStore store("Daten.dat");
+    EXPECT_EQ(ErrorOf([&] { store.ReadRecords(0, 1, nullptr); }).first, 103);
+    store.OpenExisting();
+    for (const TCase& c : table) {
+        SCOPED_TRACE(std::to_string(c.Index) + " + " + std::to_string(c.Count));
+        std::vector<TAddressRecord> block(10);
+        EXPECT_EQ(store.ReadRecords(c.Index, c.Count, block.data()), c.Got);
+        EXPECT_EQ(store.Position(), c.Index + c.Got);
+        for (int32_t i = 0; i < c.Got; ++i) {
+            TAddressRecord alone{};
+            store.Seek(c.Index + i);
+            store.ReadNext(alone);
+            EXPECT_EQ(block[static_cast<std::size_t>(i)].Text(TRecordField::Name),
+                      alone.Text(TRecordField::Name));
+        }
+    }
+    EXPECT_EQ(ErrorOf([&] { store.ReadRecords(-1, 1, nullptr); }).first, 131);
+}
+
 TEST_F(RecordStoreTest, InterruptedCallsAreRetried) {
     WriteNamedRecords({"Anna"});
     TFaultyFileServices files;

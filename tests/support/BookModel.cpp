@@ -328,19 +328,22 @@ std::optional<TPlannedFault> TCommandGenerator::MaybeFault(int percent, int32_t 
                                    {TFaultKind::Short, 0, TFileCall::PWrite, 0}};
     TPlannedFault fault = kinds[Below(5)];
     if (fault.Kind == TFaultKind::Short) {
+        // The deletion's copy writes through copy_file_range.
+        if (fault.Call == TFileCall::PWrite && Below(2) == 0) fault.Call = TFileCall::CopyFileRange;
         fault.Nth = 1 + Below(fault.Call == TFileCall::PRead ? 4 : 2);
         return fault;
     }
-    // A deletion makes three calls a record and some twenty more: any of them.
+    // A command makes up to some twenty calls, and up to three more a record
+    // where records go one by one, as after a failed block: any of them.
     if (Below(2) == 0) {
         fault.Nth = 1 + Below(20 + 3 * recordCount);
         return fault;
     }
-    const TFileCall calls[] = {TFileCall::Open,          TFileCall::PRead,     TFileCall::PWrite,
-                               TFileCall::FStat,         TFileCall::Stat,      TFileCall::LStat,
-                               TFileCall::Flock,         TFileCall::FDataSync, TFileCall::FSync,
-                               TFileCall::Rename,        TFileCall::Unlink,    TFileCall::Close,
-                               TFileCall::ListDirectory, TFileCall::FTruncate, TFileCall::FChmod};
+    const TFileCall calls[] = {
+        TFileCall::Open,          TFileCall::PRead,     TFileCall::PWrite, TFileCall::FStat,
+        TFileCall::Stat,          TFileCall::LStat,     TFileCall::Flock,  TFileCall::FDataSync,
+        TFileCall::FSync,         TFileCall::Rename,    TFileCall::Unlink, TFileCall::Close,
+        TFileCall::ListDirectory, TFileCall::FTruncate, TFileCall::FChmod, TFileCall::CopyFileRange};
     fault.Nth = 1 + Below(3);
     fault.Call = calls[Below(static_cast<int>(std::size(calls)))];
     return fault;

@@ -10,6 +10,7 @@ const char* NameOf(TFileCall call) {
     case TFileCall::Close: return "close";
     case TFileCall::PRead: return "pread";
     case TFileCall::PWrite: return "pwrite";
+    case TFileCall::CopyFileRange: return "copy_file_range";
     case TFileCall::FStat: return "fstat";
     case TFileCall::Stat: return "stat";
     case TFileCall::LStat: return "lstat";
@@ -44,7 +45,22 @@ void TFaultyFileServices::RunBeforeNth(long n, std::function<void()> action) {
     faults_.push_back({TFaultKind::Action, std::nullopt, n, 0, 0, std::move(action)});
 }
 
-void TFaultyFileServices::ClearFaults() { faults_.clear(); }
+void TFaultyFileServices::FailReadsOf(off_t offset, int error) { badSpots_.push_back({offset, error}); }
+
+void TFaultyFileServices::ClearFaults() {
+    faults_.clear();
+    badSpots_.clear();
+}
+
+bool TFaultyFileServices::HitsBadSpot(off_t offset, std::size_t size) const {
+    for (const TBadSpot& spot : badSpots_) {
+        if (spot.Offset >= offset && spot.Offset - offset < static_cast<off_t>(size)) {
+            errno = spot.Error;
+            return true;
+        }
+    }
+    return false;
+}
 
 std::optional<TFaultyFileServices::TFault> TFaultyFileServices::Strike(TFileCall call) {
     calls_.push_back(call);
@@ -86,24 +102,31 @@ int TFaultyFileServices::Close(int fd) {
     return result;
 }
 
-ssize_t TFaultyFileServices::PRead(int fd, void* buffer, std::size_t size, off_t offset) {
-    const std::optional<TFault> fault = Strike(TFileCall::PRead);
+std::optional<std::size_t> TFaultyFileServices::BytesToMove(TFileCall call, std::size_t size) {
+    const std::optional<TFault> fault = Strike(call);
     if (fault && fault->Kind == TFaultKind::Error) {
         errno = fault->Error;
-        return -1;
+        return std::nullopt;
     }
-    const bool shorten = fault && fault->Kind == TFaultKind::Short;
-    return real_.PRead(fd, buffer, shorten ? size / 2 : size, offset);
+    return fault && fault->Kind == TFaultKind::Short ? size / 2 : size;
+}
+
+ssize_t TFaultyFileServices::PRead(int fd, void* buffer, std::size_t size, off_t offset) {
+    const std::optional<std::size_t> moved = BytesToMove(TFileCall::PRead, size);
+    if (!moved || HitsBadSpot(offset, size)) return -1;
+    return real_.PRead(fd, buffer, *moved, offset);
 }
 
 ssize_t TFaultyFileServices::PWrite(int fd, const void* buffer, std::size_t size, off_t offset) {
-    const std::optional<TFault> fault = Strike(TFileCall::PWrite);
-    if (fault && fault->Kind == TFaultKind::Error) {
-        errno = fault->Error;
-        return -1;
-    }
-    const bool shorten = fault && fault->Kind == TFaultKind::Short;
-    return real_.PWrite(fd, buffer, shorten ? size / 2 : size, offset);
+    const std::optional<std::size_t> moved = BytesToMove(TFileCall::PWrite, size);
+    return moved ? real_.PWrite(fd, buffer, *moved, offset) : -1;
+}
+
+ssize_t TFaultyFileServices::CopyFileRange(int fromFd, off_t fromOffset, int toFd, off_t toOffset,
+                                           std::size_t size) {
+    const std::optional<std::size_t> moved = BytesToMove(TFileCall::CopyFileRange, size);
+    if (!moved || HitsBadSpot(fromOffset, size)) return -1;
+    return real_.CopyFileRange(fromFd, fromOffset, toFd, toOffset, *moved);
 }
 
 int TFaultyFileServices::FStat(int fd, struct stat& info) {
