@@ -8,9 +8,9 @@ namespace {
 // 1 MiB of records: few calls, and a buffer that stays small.
 constexpr int32_t kMemoryBlockRecords = (1 << 20) / kRecordSize;
 
-// Where the kernel cannot copy. A block that comes back short
-// is followed by its next record alone, which either fails with that
-// record's own error or lets the blocks go on.
+// Where the kernel cannot copy. A block that comes back short is followed
+// by its next record alone, which either fails with that record's own
+// error or lets the blocks go on.
 void CopyThroughMemory(TRecordStore& from, TRecordStore& to, int32_t count) {
     std::vector<TAddressRecord> block(static_cast<std::size_t>(std::min(count, kMemoryBlockRecords)));
     while (count > 0) {

@@ -97,4 +97,18 @@ TEST(ContactPlacement, PlacesWhatACardHoldsAndReportsWhatFoundNoRoom) {
     }
 }
 
+// What a card holds beyond every field is named for the file, not dropped unsaid.
+TEST(ContactPlacement, PropertiesOfNoFieldAreNamedInANote) {
+    TReadNotes notes;
+    std::size_t cards = 0;
+    ReadVCards(Card("PRODID:-//Telefon//DE\r\nUID:1\r\nFN:Eins\r\nNICKNAME:Hansi\r\nNICKNAME:Hans\r\n"
+                    "X-ABUID:abc\r\nCATEGORIES:Freunde\r\n") +
+                   Card("FN:Zwei\r\nNICKNAME:Evi\r\nPHOTO;ENCODING=b:AAAA\r\n"),
+               notes, [&cards](TContact&&) { ++cards; });
+    EXPECT_EQ(cards, 2u);
+    EXPECT_EQ(notes.Lines(),
+              std::vector<std::string>{
+                  "Angaben ohne Feld, nicht übernommen: CATEGORIES (1 Karte), NICKNAME (2 Karten)"});
+}
+
 }  // namespace

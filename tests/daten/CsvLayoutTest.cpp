@@ -120,6 +120,21 @@ TEST(CsvLayouts, EachExporterIsReadByTheMeaningOfItsColumns) {
     }
 }
 
+// Nothing is dropped without a word: columns of no field that hold
+// something are named; what an exporter fills in itself is not.
+TEST(CsvLayouts, ColumnsOfNoFieldThatHoldSomethingAreNamed) {
+    TReadNotes notes;
+    std::size_t cards = 0;
+    ReadCsv(
+        "First Name,Nickname,Priority,Sensitivity,Anniversary,Categories,E-mail Type,Spouse\r\n"
+        "Hans,Hansi,Normal,Normal,0.0.00,,SMTP,\r\n"
+        "Eva,,Normal,Normal,0.0.00,Freunde,SMTP,\r\n",
+        notes, [&cards](TContact&&) { ++cards; });
+    EXPECT_EQ(cards, 2u);
+    EXPECT_EQ(notes.Lines(),
+              std::vector<std::string>{"Spalten ohne Feld, nicht übernommen: „Nickname“, „Categories“"});
+}
+
 TEST(CsvLayouts, AHeaderWithNoKnownColumnIsRefusedNamingWhatItHas) {
     try {
         ReadCsv("Spalte A,Spalte B,Wert\r\n1,2,3\r\n");

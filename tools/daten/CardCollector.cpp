@@ -1,5 +1,7 @@
 #include "CardCollector.h"
 
+#include <algorithm>
+
 #include "CardTexts.h"
 
 namespace {
@@ -80,5 +82,19 @@ void TCardCollector::Take(const TVCardProperty& property) {
         if (c.Birthday.empty()) c.Birthday = property.Text;
     } else if (name == "NOTE") {
         c.Notes.push_back(property.Text);
+    } else {
+        Drop(property);
     }
+}
+
+void TCardCollector::Drop(const TVCardProperty& property) {
+    static const char* const kOfTheProgram[] = {"PRODID",  "UID",          "REV",   "KIND",        "SOURCE",
+                                                "NAME",    "CLIENTPIDMAP", "LABEL", "SORT-STRING", "MAILER",
+                                                "PROFILE", "CLASS",        "AGENT"};
+    const std::string& name = property.Name;
+    if (property.Text.empty() || name.rfind("X-", 0) == 0) return;
+    for (const char* own : kOfTheProgram) {
+        if (name == own) return;
+    }
+    if (std::find(dropped_.begin(), dropped_.end(), name) == dropped_.end()) dropped_.push_back(name);
 }

@@ -4,6 +4,9 @@
 // belong to the five fields is kept too, so that placing the contact can say
 // what it could not take.
 
+#include <string>
+#include <vector>
+
 #include "Contact.h"
 #include "VCardProperty.h"
 
@@ -11,8 +14,14 @@ class TCardCollector {
 public:
     void Take(const TVCardProperty& property);
     const TContact& Contact() const { return contact_; }
+    // The properties with a value the contact has no place for ("NICKNAME"),
+    // each once; what a program writes of itself (PRODID, UID, X-…) is none.
+    const std::vector<std::string>& Dropped() const { return dropped_; }
 
 private:
+    void Drop(const TVCardProperty& property);
+
     TContact contact_;
+    std::vector<std::string> dropped_;
     bool haveName_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include "FieldFit.h"
 #include "PostalLine.h"
+#include "store/RecordText.h"
 
 namespace {
 
@@ -50,9 +51,7 @@ const char* AddressLabel(TPlace place) {
 }
 
 std::string LowerAscii(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
+    for (char& c : text) c = LowerAsciiLetter(c);
     return text;
 }
 

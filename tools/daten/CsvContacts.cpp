@@ -10,6 +10,7 @@
 #include "DataError.h"
 #include "Import.h"
 #include "PostalLine.h"
+#include "store/RecordText.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ enum class TMeaning {
     BirthMonth,
     BirthDay,
     Note,
-    Kind,  // Google's "Type" or "Label" of a numbered group: what kind its values are
+    Kind,     // Google's "Type" or "Label" of a numbered group: what kind its values are
+    Ignored,  // what an exporter writes of itself, not what the user wrote
 };
 
 // Google numbers its groups of columns: "Phone 2 - Value", "Address 1 - City".
@@ -288,6 +290,30 @@ const TLabel kLabels[] = {
     {"notiz", Person(M::Note)},
     {"bemerkung", Person(M::Note)},
     {"bemerkungen", Person(M::Note)},
+    // Filled by the exporter for every contact.
+    {"emailtype", Person(M::Ignored)},
+    {"email2type", Person(M::Ignored)},
+    {"email3type", Person(M::Ignored)},
+    {"emaildisplayname", Person(M::Ignored)},
+    {"email2displayname", Person(M::Ignored)},
+    {"email3displayname", Person(M::Ignored)},
+    {"emailtyp", Person(M::Ignored)},
+    {"email2typ", Person(M::Ignored)},
+    {"email3typ", Person(M::Ignored)},
+    {"emailangezeigtername", Person(M::Ignored)},
+    {"email2angezeigtername", Person(M::Ignored)},
+    {"email3angezeigtername", Person(M::Ignored)},
+    {"priority", Person(M::Ignored)},
+    {"priorität", Person(M::Ignored)},
+    {"sensitivity", Person(M::Ignored)},
+    {"vertraulichkeit", Person(M::Ignored)},
+    {"gender", Person(M::Ignored)},
+    {"geschlecht", Person(M::Ignored)},
+    {"private", Person(M::Ignored)},
+    {"privat", Person(M::Ignored)},
+    {"labels", Person(M::Ignored)},
+    {"groupmembership", Person(M::Ignored)},
+    {"fileas", Person(M::Ignored)},
 };
 
 // Lower case without spaces and punctuation; "ß" counts as "ss", so that
@@ -304,10 +330,9 @@ std::string LabelKey(std::string_view label) {
             key += static_cast<char>(c);
             key += static_cast<char>(next + 0x20);  // Ä Ö Ü to ä ö ü
             ++i;
-        } else if (c >= 0x80 || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')) {
-            key += static_cast<char>(c);
-        } else if (c >= 'A' && c <= 'Z') {
-            key += static_cast<char>(c + 32);
+        } else if (const char lower = LowerAsciiLetter(static_cast<char>(c));
+                   c >= 0x80 || (c >= '0' && c <= '9') || (lower >= 'a' && lower <= 'z')) {
+            key += lower;
         }
     }
     return key;
@@ -554,7 +579,8 @@ private:
         case M::BirthMonth: birth_.Month = cell; return;
         case M::BirthDay: birth_.Day = cell; return;
         case M::Note: c.Notes.push_back(cell); return;
-        case M::Kind: return;
+        case M::Kind:
+        case M::Ignored: return;
         }
     }
 
@@ -660,24 +686,60 @@ TCells HeaderUnder(char separator, std::string_view text, TTextEncoding encoding
     return parser.Next(header) ? DecodedHeader(header, encoding) : TCells();
 }
 
+// „A“, „B“ and how many more, for a message.
+std::string Named(const TCells& labels) {
+    constexpr std::size_t kNamedAtMost = 8;
+    std::string named;
+    for (std::size_t i = 0; i < labels.size() && i < kNamedAtMost; ++i) {
+        named += (i == 0 ? "„" : ", „") + Printable(labels[i].substr(0, 40)) + "“";
+    }
+    if (labels.size() > kNamedAtMost)
+        named += " und " + std::to_string(labels.size() - kNamedAtMost) + " weitere";
+    return named.empty() ? "nichts" : named;
+}
+
 [[noreturn]] void RefuseHeader(std::string_view text, TTextEncoding encoding) {
     TCells widest;
     for (char separator : {';', ',', '\t'}) {
         TCells header = HeaderUnder(separator, text, encoding);
         if (header.size() > widest.size()) widest = std::move(header);
     }
-    std::string found;
-    constexpr std::size_t kNamedAtMost = 8;
-    for (std::size_t i = 0; i < widest.size() && i < kNamedAtMost; ++i) {
-        found += (i == 0 ? "„" : ", „") + Printable(widest[i].substr(0, 40)) + "“";
-    }
-    if (widest.size() > kNamedAtMost)
-        found += " und " + std::to_string(widest.size() - kNamedAtMost) + " weitere";
     throw DataError(
         "Die erste Zeile der CSV-Datei nennt keine der Spalten, die sich zuordnen lassen (Name, "
         "Vorname, Nachname, Straße, PLZ, Ort, Telefon, E-Mail, Notizen …); sie nennt: " +
-        (found.empty() ? std::string("nichts") : found) + ".");
+        Named(widest) + ".");
 }
+
+// Outlook writes "0.0.00" for a date nobody gave.
+bool SaysSomething(const std::string& cell) { return !cell.empty() && cell != "0.0.00" && cell != "0/0/00"; }
+
+// The columns of no known meaning that hold something in some row: they
+// are not taken, and the user should hear of it.
+class TUnusedColumns {
+public:
+    TUnusedColumns(const TCells& labels, const TColumns& columns) : labels_(labels), columns_(columns) {
+        filled_.resize(labels.size());
+    }
+
+    void Look(const TCsvRow& row) {
+        for (std::size_t c = 0; c < row.Cells.size() && c < columns_.size(); ++c) {
+            if (!columns_[c] && !filled_[c] && SaysSomething(row.Cells[c])) filled_[c] = true;
+        }
+    }
+
+    void Note(TReadNotes& notes) const {
+        TCells unused;
+        for (std::size_t c = 0; c < filled_.size(); ++c) {
+            if (filled_[c]) unused.push_back(labels_[c]);
+        }
+        if (!unused.empty()) notes.Add(0, "Spalten ohne Feld, nicht übernommen: " + Named(unused));
+    }
+
+private:
+    const TCells& labels_;
+    const TColumns& columns_;
+    std::vector<bool> filled_;
+};
 
 }  // namespace
 
@@ -704,9 +766,15 @@ void ReadCsv(std::string_view bytes, TReadNotes& notes, const TCardRead& cardRea
     TCsvRow row;
     parser.Next(row);
     NoteRow(row, notes);
-    const TColumns columns = ColumnsOf(DecodedHeader(row, encoding));
+    const TCells labels = DecodedHeader(row, encoding);
+    const TColumns columns = ColumnsOf(labels);
     TRowReader reader(columns);
-    while (parser.Next(row)) cardRead(reader.Read(DecodedCells(row, columns, encoding, notes)));
+    TUnusedColumns unused(labels, columns);
+    while (parser.Next(row)) {
+        unused.Look(row);
+        cardRead(reader.Read(DecodedCells(row, columns, encoding, notes)));
+    }
+    unused.Note(notes);
 }
 
 std::vector<TContact> ReadCsv(std::string_view bytes) {

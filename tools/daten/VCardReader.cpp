@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "CardCollector.h"
@@ -303,6 +304,7 @@ public:
                                       "“ hat kein „END:VCARD“ bis zum Ende der Datei; aufgenommen");
             EndCard();
         }
+        NoteDropped();
     }
 
     std::size_t Cards() const { return cards_; }
@@ -398,12 +400,24 @@ private:
     void EndCard() {
         depth_ = 0;
         ++cards_;
+        for (const std::string& name : card_.Dropped()) ++dropped_[name];
         cardRead_(TContact(card_.Contact()));
+    }
+
+    // One note for the file: which properties were not taken, in how many cards.
+    void NoteDropped() const {
+        std::string named;
+        for (const auto& [name, cards] : dropped_) {
+            named += (named.empty() ? "" : ", ") + Printable(name) + " (" + std::to_string(cards) +
+                     (cards == 1 ? " Karte)" : " Karten)");
+        }
+        if (!named.empty()) notes_.Add(0, "Angaben ohne Feld, nicht übernommen: " + named);
     }
 
     TReadNotes& notes_;
     const TCardRead& cardRead_;
     TCardCollector card_;
+    std::map<std::string, std::size_t> dropped_;  // cards with each property not taken
     TVersion version_ = TVersion::Modern;
     int depth_ = 0;
     std::size_t cards_ = 0;
