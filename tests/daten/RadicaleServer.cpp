@@ -118,10 +118,20 @@ void TRadicaleServer::Kill() {
     pid_ = -1;
 }
 
+// Radicale now and then misses a SIGTERM that comes while it is answering
+// (seen on a busy machine: it went on waiting for requests); it gets a few
+// seconds, then the test's server is killed.
 void TRadicaleServer::Stop() {
     if (pid_ <= 0) return;
     ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (::waitpid(pid_, nullptr, WNOHANG) != pid_) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            Kill();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     pid_ = -1;
 }
 
