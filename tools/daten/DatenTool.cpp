@@ -316,8 +316,6 @@ std::string Skipped(std::size_t count) {
     return ", " + std::to_string(count) + (count == 1 ? " Karte" : " Karten") + " nicht angehängt";
 }
 
-// The records the file holds already, to compare the new cards with; none
-// when it is not there yet.
 // The index of the records the file holds already, to compare the new
 // cards with; empty when the file is not there yet.
 TRepeatedCards RecordsOfFile(const std::string& dataFile, TFileServices& files) {
