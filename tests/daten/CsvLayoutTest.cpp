@@ -135,6 +135,27 @@ TEST(CsvLayouts, ColumnsOfNoFieldThatHoldSomethingAreNamed) {
               std::vector<std::string>{"Spalten ohne Feld, nicht übernommen: „Nickname“, „Categories“"});
 }
 
+// Two columns of one meaning: the first value counts, the second stands in
+// where the first is empty, and where it would have said something else its
+// column is named.
+TEST(CsvLayouts, ASecondColumnOfTheSameMeaningIsNamedWhereItsValueIsLeftOut) {
+    TReadNotes notes;
+    std::vector<TContact> contacts;
+    ReadCsv(
+        "Vorname,Nachname,Ort,Stadt,Firma\r\n"
+        "Hans,Meier,K\xC3\xB6ln,Bonn,A\r\n"
+        "Eva,Schulz,,Berlin,B\r\n"
+        "Otto,Kraus,Ulm,Ulm,C\r\n",
+        notes, [&contacts](TContact&& contact) { contacts.push_back(std::move(contact)); });
+    const std::vector<TCardTexts> cards = PlacedTexts(contacts);
+    ASSERT_EQ(cards.size(), 3u);
+    EXPECT_EQ(cards[0][IndexOf(TRecordField::PlzOrt)], "Köln");
+    EXPECT_EQ(cards[1][IndexOf(TRecordField::PlzOrt)], "Berlin");
+    EXPECT_EQ(cards[2][IndexOf(TRecordField::PlzOrt)], "Ulm");
+    EXPECT_EQ(notes.Lines(), std::vector<std::string>{"Spalten, deren Wert eine frühere Spalte gleicher "
+                                                      "Bedeutung schon gab, nicht übernommen: „Stadt“"});
+}
+
 TEST(CsvLayouts, AHeaderWithNoKnownColumnIsRefusedNamingWhatItHas) {
     try {
         ReadCsv("Spalte A,Spalte B,Wert\r\n1,2,3\r\n");

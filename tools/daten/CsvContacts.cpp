@@ -484,10 +484,6 @@ TPhoneKind PhoneKindNamed(const std::string& kind) {
     return TPhoneKind::Voice;
 }
 
-void SetOnce(std::string& field, const std::string& value) {
-    if (field.empty()) field = value;
-}
-
 void AppendStreet(std::string& street, const std::string& line) {
     if (!street.empty()) street += ", ";
     street += line;
@@ -507,7 +503,11 @@ std::vector<std::string> LinesOf(const std::string& text) {
 
 class TRowReader {
 public:
-    explicit TRowReader(const TColumns& columns) : columns_(columns) {}
+    explicit TRowReader(const TColumns& columns) : columns_(columns), overruled_(columns.size()) {}
+
+    // The columns whose value some row had to leave out, because an earlier
+    // column of the same meaning gave another one.
+    const std::vector<bool>& Overruled() const { return overruled_; }
 
     TContact Read(const TCells& row) {
         contact_ = TContact();
@@ -522,7 +522,7 @@ public:
             }
         }
         for (std::size_t i = 0; i < row.size() && i < columns_.size(); ++i) {
-            if (columns_[i] && !row[i].empty()) Take(*columns_[i], row[i]);
+            if (columns_[i] && !row[i].empty()) Take(i, row[i]);
         }
         TakeBirthParts();
         TakeFormattedAddresses();
@@ -550,31 +550,42 @@ private:
         return address;
     }
 
-    void Take(const TColumn& column, const std::string& cell) {
+    // A field of one value takes the first column's; another value from a
+    // later column is left out, and the column named for it.
+    void SetOnce(std::size_t index, std::string& field, const std::string& value) {
+        if (field.empty()) {
+            field = value;
+        } else if (field != value) {
+            overruled_[index] = true;
+        }
+    }
+
+    void Take(std::size_t index, const std::string& cell) {
+        const TColumn& column = *columns_[index];
         TContact& c = contact_;
         switch (column.Meaning) {
-        case M::DisplayName: SetOnce(c.DisplayName, cell); return;
-        case M::Prefix: SetOnce(c.Prefix, cell); return;
-        case M::Given: SetOnce(c.Given, cell); return;
-        case M::Additional: SetOnce(c.Additional, cell); return;
-        case M::Family: SetOnce(c.Family, cell); return;
-        case M::Suffix: SetOnce(c.Suffix, cell); return;
-        case M::Organisation: SetOnce(c.Organisation, cell); return;
-        case M::Department: SetOnce(department_, cell); return;
-        case M::JobTitle: SetOnce(c.JobTitle, cell); return;
+        case M::DisplayName: SetOnce(index, c.DisplayName, cell); return;
+        case M::Prefix: SetOnce(index, c.Prefix, cell); return;
+        case M::Given: SetOnce(index, c.Given, cell); return;
+        case M::Additional: SetOnce(index, c.Additional, cell); return;
+        case M::Family: SetOnce(index, c.Family, cell); return;
+        case M::Suffix: SetOnce(index, c.Suffix, cell); return;
+        case M::Organisation: SetOnce(index, c.Organisation, cell); return;
+        case M::Department: SetOnce(index, department_, cell); return;
+        case M::JobTitle: SetOnce(index, c.JobTitle, cell); return;
         case M::Street: AppendStreet(AddressFor(column).Street, cell); return;
-        case M::Postcode: SetOnce(AddressFor(column).Postcode, cell); return;
-        case M::Town: SetOnce(AddressFor(column).Town, cell); return;
-        case M::Region: SetOnce(AddressFor(column).Region, cell); return;
-        case M::Country: SetOnce(AddressFor(column).Country, cell); return;
-        case M::PostalLine: SetOnce(AddressFor(column).PostalLine, cell); return;
+        case M::Postcode: SetOnce(index, AddressFor(column).Postcode, cell); return;
+        case M::Town: SetOnce(index, AddressFor(column).Town, cell); return;
+        case M::Region: SetOnce(index, AddressFor(column).Region, cell); return;
+        case M::Country: SetOnce(index, AddressFor(column).Country, cell); return;
+        case M::PostalLine: SetOnce(index, AddressFor(column).PostalLine, cell); return;
         case M::Formatted: formatted_.emplace_back(column, cell); return;
         case M::Phone: TakePhones(column, cell); return;
         case M::Email: TakeEmails(column, cell); return;
         case M::WebPage:
             for (const std::string& page : ValuesOf(cell)) c.WebPages.push_back(page);
             return;
-        case M::Birthday: SetOnce(c.Birthday, cell); return;
+        case M::Birthday: SetOnce(index, c.Birthday, cell); return;
         case M::BirthYear: birth_.Year = cell; return;
         case M::BirthMonth: birth_.Month = cell; return;
         case M::BirthDay: birth_.Day = cell; return;
@@ -640,6 +651,7 @@ private:
     TBirthParts birth_;
     std::vector<std::pair<TColumn, std::string>> formatted_;
     std::string department_;
+    std::vector<bool> overruled_;
 };
 
 // An empty line; a row of empty cells is a card, and reported as empty.
@@ -741,6 +753,18 @@ private:
     std::vector<bool> filled_;
 };
 
+void NoteOverruled(const TCells& labels, const std::vector<bool>& overruled, TReadNotes& notes) {
+    TCells named;
+    for (std::size_t c = 0; c < overruled.size(); ++c) {
+        if (overruled[c]) named.push_back(labels[c]);
+    }
+    if (!named.empty()) {
+        notes.Add(0,
+                  "Spalten, deren Wert eine frühere Spalte gleicher Bedeutung schon gab, nicht übernommen: " +
+                      Named(named));
+    }
+}
+
 }  // namespace
 
 void ReadCsv(std::string_view bytes, TReadNotes& notes, const TCardRead& cardRead) {
@@ -775,6 +799,7 @@ void ReadCsv(std::string_view bytes, TReadNotes& notes, const TCardRead& cardRea
         cardRead(reader.Read(DecodedCells(row, columns, encoding, notes)));
     }
     unused.Note(notes);
+    NoteOverruled(labels, reader.Overruled(), notes);
 }
 
 std::vector<TContact> ReadCsv(std::string_view bytes) {
