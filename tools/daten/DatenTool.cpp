@@ -316,14 +316,12 @@ std::string Skipped(std::size_t count) {
     return ", " + std::to_string(count) + (count == 1 ? " Karte" : " Karten") + " nicht angehängt";
 }
 
-// The index of the records the file holds already, to compare the new
-// cards with; empty when the file is not there yet.
-TRepeatedCards RecordsOfFile(const std::string& dataFile, TFileServices& files) {
-    TRecordStore store(dataFile, files);
+// The index of the records the file holds, to compare the new cards with;
+// empty when there is no file yet.
+TRepeatedCards IndexOfRecords(TRecordStore& store) {
     TRepeatedCards index;
-    if (!store.Exists(store.FileName())) return index;
+    if (!store.IsOpen()) return index;
     try {
-        store.OpenForReading();
         TAddressRecord record{};
         store.Seek(0);
         for (int32_t i = 0; i < store.RecordCount(); ++i) {
@@ -332,11 +330,6 @@ TRepeatedCards RecordsOfFile(const std::string& dataFile, TFileServices& files) 
         }
     } catch (const StoreError& error) {
         throw DataError(DataFailure(store, error));
-    }
-    try {
-        store.Close();
-    } catch (const StoreError&) {
-        // The file was only read; what closing it answers changes nothing.
     }
     return index;
 }
@@ -381,14 +374,19 @@ void RequirePlainFileOrNone(TFileServices& files, const std::string& name) {
     }
 }
 
-// Opens the data file with its lock; one that is not there yet is created.
-// Answers whether it was created.
+void OpenExistingLocked(TRecordStore& store) {
+    store.OpenExisting();
+    // A deletion in the program renames its new file over the name; the
+    // file opened just before that is gone, and what is appended to it too.
+    if (!store.IsStillNamed()) throw StoreError(StoreCode::SharingViolation);
+}
+
+// Opens the data file with its lock unless it is open already; one that is
+// not there yet is created. Answers whether it was created.
 bool OpenForAppending(TRecordStore& store) {
+    if (store.IsOpen()) return false;
     if (store.Exists(store.FileName())) {
-        store.OpenExisting();
-        // A deletion in the program renames its new file over the name; the
-        // file opened just before that is gone, and what is appended to it too.
-        if (!store.IsStillNamed()) throw StoreError(StoreCode::SharingViolation);
+        OpenExistingLocked(store);
         return false;
     }
     store.CreateNew(0600);
@@ -460,16 +458,19 @@ void Append(TRecordStore& store, std::size_t added, const TRecordSource& records
     }
 }
 
-// A dry run takes the data file as the import would, lock and all, and
-// writes nothing, so that it promises only what the import can keep.
-void ProbeDataFile(TRecordStore& store) {
+// The data file is taken as the import needs it, lock and all, before its
+// records are compared with the new cards, so that no copy of the program
+// changes them in between; a dry run takes it too, so that it promises only
+// what the import can keep. A file not there yet is made only when there is
+// something to append.
+void TakeDataFile(TRecordStore& store, bool dryRun) {
     try {
-        if (!store.Exists(store.FileName())) return;
-        store.OpenExisting();
-        if (!store.IsStillNamed()) throw StoreError(StoreCode::SharingViolation);
-        store.Close();
+        if (store.Exists(store.FileName())) OpenExistingLocked(store);
     } catch (const StoreError& error) {
-        throw DataError("Der Import wäre gescheitert. " + DataFailure(store, error));
+        throw DataError(
+            (dryRun ? "Der Import wäre gescheitert. "
+                    : "Der Import ist gescheitert, " + Quoted(store.FileName()) + " ist unverändert. ") +
+            DataFailure(store, error));
     }
 }
 
@@ -481,7 +482,6 @@ void ProbeDataFile(TRecordStore& store) {
 void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
     RequirePlainFileOrNone(files, options.DataFile);
     TRecordStore store(options.DataFile, files);
-    if (options.DryRun) ProbeDataFile(store);
     std::optional<TExchangeFormat> format = options.Format;
     std::string bytes;
     if (IsAddressBookUrl(*options.ImportFile)) {
@@ -494,9 +494,9 @@ void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
     } else {
         bytes = ReadImportFile(*options.ImportFile);
     }
+    TakeDataFile(store, options.DryRun);
     const std::optional<TRepeatedCards> inFile =
-        options.Doubles ? std::nullopt
-                        : std::optional<TRepeatedCards>(RecordsOfFile(options.DataFile, files));
+        options.Doubles ? std::nullopt : std::optional<TRepeatedCards>(IndexOfRecords(store));
     // Both readings of the file must skip the same cards.
     const auto newPlanner = [&inFile] { return inFile ? TImportPlanner(*inFile) : TImportPlanner(); };
     TReadNotes notes;
