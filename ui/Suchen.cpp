@@ -36,14 +36,15 @@ const std::array<TControl, 6> kControls = {{
 
 }  // namespace
 
-QPoint SearchDialogPlace(int screenHeight, const QRect& mainWindowFrame) {
-    if (screenHeight == 480) return {262, 284};
-    if (screenHeight == 600) return {418, 401};
+QPoint SearchDialogPlace(const QRect& screen, const QRect& mainWindowFrame) {
+    const int screenHeight = screen.height();
+    if (screenHeight == 480) return screen.topLeft() + QPoint(262, 284);
+    if (screenHeight == 600) return screen.topLeft() + QPoint(418, 401);
     if (screenHeight > 600) {
         return {mainWindowFrame.left() + mainWindowFrame.width() / 2,
                 mainWindowFrame.top() + mainWindowFrame.height() - 10};
     }
-    return kDesignedPlace;
+    return screen.topLeft() + kDesignedPlace;
 }
 
 TForm3::TForm3(TAddressBook& book, QWidget& mainWindow)
@@ -84,7 +85,7 @@ void TForm3::FormCreate() {
 }
 
 void TForm3::Place() {
-    move(SearchDialogPlace(mainWindow_.screen()->geometry().height(), mainWindow_.frameGeometry()));
+    move(SearchDialogPlace(mainWindow_.screen()->geometry(), mainWindow_.frameGeometry()));
 }
 
 void TForm3::Edit1Change() { BitBtn1->setEnabled(!Edit1->text().isEmpty()); }

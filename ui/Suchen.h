@@ -15,10 +15,11 @@ class QLineEdit;
 class QPushButton;
 class TAddressBook;
 
-// Where the dialog opens, from the screen height and the main window's
-// outer place and size: fixed places on 640 × 480 and 800 × 600 screens,
-// below the middle of the main window on larger ones.
-QPoint SearchDialogPlace(int screenHeight, const QRect& mainWindowFrame);
+// Where the dialog opens, from the screen's place among the screens and the
+// main window's outer place and size: fixed places on 640 × 480 and
+// 800 × 600 screens, counted from the screen's corner, below the middle of
+// the main window on larger ones.
+QPoint SearchDialogPlace(const QRect& screen, const QRect& mainWindowFrame);
 
 class TForm3 final : public TSteadyDialog {
     Q_OBJECT

@@ -1,5 +1,5 @@
-#include <QAbstractItemView>
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -78,21 +78,31 @@ private slots:
     void cleanup() { directory_.reset(); }
 
     void placementFollowsTheScreenHeight_data() {
-        QTest::addColumn<int>("screenHeight");
+        QTest::addColumn<QRect>("screen");
         QTest::addColumn<QPoint>("expected");
-        QTest::newRow("640 x 480: fixed") << 480 << QPoint(262, 284);
-        QTest::newRow("800 x 600: fixed") << 600 << QPoint(418, 401);
+        QTest::newRow("640 x 480: fixed") << QRect(0, 0, 640, 480) << QPoint(262, 284);
+        QTest::newRow("800 x 600: fixed") << QRect(0, 0, 800, 600) << QPoint(418, 401);
         QTest::newRow("1024 x 768: middle of the main window's bottom edge, 10 up")
-            << 768 << QPoint(323 + 383 / 2, 244 + 298 - 10);
-        QTest::newRow("500 high: the designed place") << 500 << QPoint(547, 466);
-        QTest::newRow("below 480: the designed place") << 400 << QPoint(547, 466);
+            << QRect(0, 0, 1024, 768) << QPoint(323 + 383 / 2, 244 + 298 - 10);
+        QTest::newRow("500 high: the designed place") << QRect(0, 0, 700, 500) << QPoint(547, 466);
+        QTest::newRow("below 480: the designed place") << QRect(0, 0, 600, 400) << QPoint(547, 466);
+        // A second screen right of or below the first: the fixed places are
+        // counted from its own corner.
+        QTest::newRow("640 x 480 right of another screen")
+            << QRect(1920, 0, 640, 480) << QPoint(1920 + 262, 284);
+        QTest::newRow("800 x 600 below another screen")
+            << QRect(0, 1080, 800, 600) << QPoint(418, 1080 + 401);
+        QTest::newRow("500 high, elsewhere: the designed place on it")
+            << QRect(-700, 100, 700, 500) << QPoint(-700 + 547, 100 + 466);
+        QTest::newRow("1024 x 768 elsewhere: still by the main window")
+            << QRect(1920, 0, 1024, 768) << QPoint(323 + 383 / 2, 244 + 298 - 10);
     }
 
     void placementFollowsTheScreenHeight() {
-        QFETCH(int, screenHeight);
+        QFETCH(QRect, screen);
         QFETCH(QPoint, expected);
         // The main window's outer place and size.
-        QCOMPARE(SearchDialogPlace(screenHeight, QRect(323, 244, 383, 298)), expected);
+        QCOMPARE(SearchDialogPlace(screen, QRect(323, 244, 383, 298)), expected);
     }
 
     // Placed once, when created, from the main window as it then stands.
@@ -103,7 +113,7 @@ private slots:
         TAddressBook book(view);
         const TForm3 dialog(book, mainWindow);
         QCOMPARE(dialog.pos(),
-                 SearchDialogPlace(mainWindow.screen()->geometry().height(), mainWindow.frameGeometry()));
+                 SearchDialogPlace(mainWindow.screen()->geometry(), mainWindow.frameGeometry()));
     }
 
     // Under a window manager the main window learns its frame only on the
@@ -112,12 +122,12 @@ private slots:
         WriteNamedRecords({"Anna"});
         TProgramRig rig;
         QTRY_VERIFY(FrameIsKnown(rig.form1));
-        const int screenHeight = rig.form1.screen()->geometry().height();
-        QVERIFY2(screenHeight > 600, "the place must depend on the main window");
-        QTRY_COMPARE(rig.form3.pos(), SearchDialogPlace(screenHeight, rig.form1.frameGeometry()));
+        const QRect screen = rig.form1.screen()->geometry();
+        QVERIFY2(screen.height() > 600, "the place must depend on the main window");
+        QTRY_COMPARE(rig.form3.pos(), SearchDialogPlace(screen, rig.form1.frameGeometry()));
         rig.form1.move(rig.form1.pos() + QPoint(5, 5));
         QTest::qWait(20);
-        QCOMPARE(rig.form3.pos(), SearchDialogPlace(screenHeight, rig.form1.frameGeometry().translated(-5, -5)));
+        QCOMPARE(rig.form3.pos(), SearchDialogPlace(screen, rig.form1.frameGeometry().translated(-5, -5)));
     }
 
     // Showing it does not place it again: it opens where it was left, and
