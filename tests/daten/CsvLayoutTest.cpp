@@ -59,8 +59,8 @@ TEST(CsvLayouts, EachExporterIsReadByTheMeaningOfItsColumns) {
          "Eva,,Schmidt,,,,,,,1985-03-02,,* myContacts,* Home,eva@example.de ::: eva.s@example.com,Mobile,+49 "
          "171 1 ::: +49 171 2,Work Fax,030 123,Home,\"Hauptstr. 3\n10115 Berlin\",Hauptstr. "
          "3,Berlin,,,10115,Deutschland,,\n",
-         {"Eva Schmidt", "Hauptstr. 3", "10115 Berlin", "+49 171 1, +49 171 2, 030 123",
-          "E-Mail: eva@example.de\r\nE-Mail: eva.s@example.com\r\nGeburtstag: 02.03.1985"}},
+         {"Eva Schmidt", "Hauptstr. 3", "10115 Berlin", "+49 171 1, +49 171 2",
+          "E-Mail: eva@example.de\r\nE-Mail: eva.s@example.com\r\nFax: 030 123\r\nGeburtstag: 02.03.1985"}},
         {"Google, the older layout",
          "Name,Given Name,Additional Name,Family Name,Yomi Name,Name Prefix,Name Suffix,Birthday,Gender,"
          "Notes,Group Membership,E-mail 1 - Type,E-mail 1 - Value,E-mail 2 - Type,E-mail 2 - Value,Phone 1 - "
