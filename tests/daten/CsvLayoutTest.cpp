@@ -97,6 +97,13 @@ TEST(CsvLayouts, EachExporterIsReadByTheMeaningOfItsColumns) {
          "Otto;Normal;Bahnhofstr. 2;01067;Dresden;0351 1;0172 2;otto@x.de;Bau GmbH;VIP\r\n",
          {"Otto Normal", "Bahnhofstr. 2", "01067 Dresden", "0351 1, 0172 2",
           "E-Mail: otto@x.de\r\nFirma: Bau GmbH\r\nVIP"}},
+        {"a spreadsheet with the house number in a column of its own",
+         "Vorname;Nachname;Straße;Hausnummer;PLZ;Ort;Festnetz;Mobilnummer\r\n"
+         "Hans;Wurst;Lindenweg;12a;12345;Lübben;03546 1;0151 2\r\n",
+         {"Hans Wurst", "Lindenweg 12a", "12345 Lübben", "03546 1, 0151 2", ""}},
+        {"a title beside the salutation",
+         "Anrede;Titel;Vorname;Name;Handynummer\r\nHerr;Dr.;Hans;Wurst;0160 1\r\n",
+         {"Herr Dr. Hans Wurst", "", "", "0160 1", ""}},
         {"spreadsheet spellings, tab between the fields",
          "Name\tStrasse\tPostleitzahl\tStadt\tTelefon\tMobil\tNotizen\r\n"
          "Grete Gans\tAm Teich 4\t24103\tKiel\t0431 5\t\tnett\r\n",
