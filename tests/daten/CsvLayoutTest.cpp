@@ -116,6 +116,9 @@ TEST(CsvLayouts, EachExporterIsReadByTheMeaningOfItsColumns) {
          "Name,Address 1 - Type,Address 1 - Formatted,Address 1 - Street,Address 1 - City\r\n"
          "Weit Weg,Work,\"Rue 1\n75001 Paris\nFrance\",,\r\n",
          {"Weit Weg", "Rue 1", "75001 Paris, France", "", ""}},
+        {"a first line naming the separator, as files meant for Excel have it",
+         "\xEF\xBB\xBFsep=,\r\nName,Telefon\r\nHans Wurst,0123\r\n",
+         {"Hans Wurst", "", "", "0123", ""}},
         {"one column \"Name\": a tie between separators goes to \";\"",
          "Name\r\nMüller, Hans\r\n",
          {"Müller, Hans", "", "", "", ""}},

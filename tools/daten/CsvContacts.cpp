@@ -786,10 +786,21 @@ void NoteOverruled(const TCells& labels, const std::vector<bool>& overruled, TRe
     }
 }
 
+// Excel takes a first line "sep=;" as the file's separator, and files meant
+// for it carry one.
+std::optional<char> NamedSeparator(std::string_view text) {
+    const bool named = text.size() >= 5 && LabelKey(text.substr(0, 3)) == "sep" && text[3] == '=' &&
+                       (text.size() == 5 || text[5] == '\r' || text[5] == '\n');
+    return named ? std::optional<char>(text[4]) : std::nullopt;
+}
+
 }  // namespace
 
 void ReadCsv(std::string_view bytes, TReadNotes& notes, const TCardRead& cardRead) {
-    const std::string_view text = WithoutByteOrderMark(bytes);
+    std::string_view text = WithoutByteOrderMark(bytes);
+    const std::optional<char> named = NamedSeparator(text);
+    // Its line end stays, a blank line to the parser, so that lines are still counted from the file's first.
+    if (named) text.remove_prefix(5);
     const TTextEncoding encoding = DetectedEncoding(text);
     if (encoding == TTextEncoding::Windows1252) {
         notes.Add(0, "Zeichensatz: Windows-1252 (die Datei ist kein UTF-8)");
@@ -799,7 +810,8 @@ void ReadCsv(std::string_view bytes, TReadNotes& notes, const TCardRead& cardRea
     // keeps the name whole.
     char chosen = 0;
     std::size_t best = 0;
-    for (char separator : {';', ',', '\t'}) {
+    const std::string candidates = named ? std::string(1, *named) : std::string(";,\t");
+    for (char separator : candidates) {
         const std::size_t known = Known(ColumnsOf(HeaderUnder(separator, text, encoding)));
         if (known > best) {
             best = known;
