@@ -54,7 +54,11 @@ TEST(MalformedInput, EachGivesItsCardsAndSaysWhatWasWrong) {
     std::string runaway = "Name;Notizen\r\nEva;\"Anfang\r\n";
     for (int i = 0; i < 150; ++i) runaway += "Zeile;" + std::to_string(i) + "\r\n";
     runaway += "Ende\"\r\n";
+    std::string photo = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Foto\r\nPHOTO;ENCODING=b;TYPE=JPEG:";
+    for (int i = 0; i < 200; ++i) photo += std::string(74, 'A') + "\r\n ";
+    photo += "AA==\r\nEND:VCARD\r\n";
     const TCase table[] = {
+        {"a picture longer than any value: never taken, so its cut is no loss", photo, {Named("Foto")}, {}},
         {"a card without END before the next BEGIN",
          "BEGIN:VCARD\r\nFN:Eins\r\nBEGIN:VCARD\r\nFN:Zwei\r\nEND:VCARD\r\n",
          {Named("Eins"), Named("Zwei")},

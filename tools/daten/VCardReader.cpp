@@ -330,11 +330,12 @@ private:
     void EndLine() {
         if (!haveLine_) return;
         haveLine_ = false;
-        if (line_.Cut()) {
+        std::optional<TProperty> property = ParseProperty(line_.Text());
+        // A picture or key is never taken, so that it was cut loses nothing.
+        if (line_.Cut() && !(property && IsBinary(property->Name))) {
             notes_.Add(line_.Number(), "länger als " + std::to_string(TLogicalLine::kLongest) +
                                            " Bytes, der Rest der Angabe übergangen");
         }
-        std::optional<TProperty> property = ParseProperty(line_.Text());
         if (property) Take(*property, line_.Number());
     }
 
