@@ -47,10 +47,6 @@ public:
 private:
     void ReadAndShow(int32_t index);
     void SetArrows(int32_t count);
-    // Writes a card's earlier bytes back after a failed overwrite.
-    void PutBack(int32_t index, const TAddressRecord& record);
-    // Cuts the file back to its length before a failed write where no card was.
-    void CutBack(off_t length);
     void ShowCurrentAfterDeletion();
 
     TMainView& view_;

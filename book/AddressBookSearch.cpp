@@ -10,10 +10,10 @@
 
 namespace {
 
+// An empty text occurs nowhere, as ContainsIgnoringAsciiCase has it.
 bool FieldContains(std::string_view field, std::string_view text, bool caseSensitive) {
-    if (text.empty()) return false;
-    if (caseSensitive) return field.find(text) != std::string_view::npos;
-    return ContainsIgnoringAsciiCase(field, text);
+    if (!caseSensitive) return ContainsIgnoringAsciiCase(field, text);
+    return !text.empty() && field.find(text) != std::string_view::npos;
 }
 
 }  // namespace

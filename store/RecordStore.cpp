@@ -297,18 +297,6 @@ off_t TRecordStore::ByteSize() const {
     return FileSize();
 }
 
-std::string TRecordStore::ReadBytes(off_t offset, std::size_t count) {
-    RequireOpen(StoreCode::NotOpen);
-    std::string bytes(count, '\0');
-    ReadExactly(bytes.data(), count, offset);
-    return bytes;
-}
-
-void TRecordStore::WriteBytes(off_t offset, std::string_view bytes) {
-    RequireOpen(StoreCode::AccessDenied);
-    WriteExactly(bytes.data(), bytes.size(), offset);
-}
-
 void TRecordStore::Truncate(off_t size) {
     RequireOpen(StoreCode::AccessDenied);
     if (RetryOnInterrupt([&] { return files_.FTruncate(fd_, size); }) != 0) {

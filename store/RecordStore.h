@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "AddressRecord.h"
 #include "FileServices.h"
@@ -64,9 +63,6 @@ public:
     void Flush();
     // The file's size, stray bytes after the last whole record included.
     off_t ByteSize() const;
-    // Raw bytes, for what lies outside whole records; a short read is an error.
-    std::string ReadBytes(off_t offset, std::size_t count);
-    void WriteBytes(off_t offset, std::string_view bytes);
     // Cuts the file to this many bytes.
     void Truncate(off_t size);
     // The permission bits of the open file.

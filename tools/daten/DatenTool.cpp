@@ -323,8 +323,9 @@ TRepeatedCards IndexOfRecords(TRecordStore& store) {
     if (!store.IsOpen()) return index;
     try {
         TAddressRecord record{};
+        const int32_t count = store.RecordCount();
         store.Seek(0);
-        for (int32_t i = 0; i < store.RecordCount(); ++i) {
+        for (int32_t i = 0; i < count; ++i) {
             store.ReadNext(record);
             index.AddRecord(record);
         }
