@@ -59,8 +59,8 @@ TEST(CsvLayouts, EachExporterIsReadByTheMeaningOfItsColumns) {
          "Eva,,Schmidt,,,,,,,1985-03-02,,* myContacts,* Home,eva@example.de ::: eva.s@example.com,Mobile,+49 "
          "171 1 ::: +49 171 2,Work Fax,030 123,Home,\"Hauptstr. 3\n10115 Berlin\",Hauptstr. "
          "3,Berlin,,,10115,Deutschland,,\n",
-         {"Eva Schmidt", "Hauptstr. 3", "10115 Berlin", "+49 171 1, +49 171 2, 030 123",
-          "E-Mail: eva@example.de\r\nE-Mail: eva.s@example.com\r\nGeburtstag: 02.03.1985"}},
+         {"Eva Schmidt", "Hauptstr. 3", "10115 Berlin", "+49 171 1, +49 171 2",
+          "E-Mail: eva@example.de\r\nE-Mail: eva.s@example.com\r\nFax: 030 123\r\nGeburtstag: 02.03.1985"}},
         {"Google, the older layout",
          "Name,Given Name,Additional Name,Family Name,Yomi Name,Name Prefix,Name Suffix,Birthday,Gender,"
          "Notes,Group Membership,E-mail 1 - Type,E-mail 1 - Value,E-mail 2 - Type,E-mail 2 - Value,Phone 1 - "
@@ -97,6 +97,13 @@ TEST(CsvLayouts, EachExporterIsReadByTheMeaningOfItsColumns) {
          "Otto;Normal;Bahnhofstr. 2;01067;Dresden;0351 1;0172 2;otto@x.de;Bau GmbH;VIP\r\n",
          {"Otto Normal", "Bahnhofstr. 2", "01067 Dresden", "0351 1, 0172 2",
           "E-Mail: otto@x.de\r\nFirma: Bau GmbH\r\nVIP"}},
+        {"a spreadsheet with the house number in a column of its own",
+         "Vorname;Nachname;Straße;Hausnummer;PLZ;Ort;Festnetz;Mobilnummer\r\n"
+         "Hans;Wurst;Lindenweg;12a;12345;Lübben;03546 1;0151 2\r\n",
+         {"Hans Wurst", "Lindenweg 12a", "12345 Lübben", "03546 1, 0151 2", ""}},
+        {"a title beside the salutation",
+         "Anrede;Titel;Vorname;Name;Handynummer\r\nHerr;Dr.;Hans;Wurst;0160 1\r\n",
+         {"Herr Dr. Hans Wurst", "", "", "0160 1", ""}},
         {"spreadsheet spellings, tab between the fields",
          "Name\tStrasse\tPostleitzahl\tStadt\tTelefon\tMobil\tNotizen\r\n"
          "Grete Gans\tAm Teich 4\t24103\tKiel\t0431 5\t\tnett\r\n",
@@ -109,6 +116,9 @@ TEST(CsvLayouts, EachExporterIsReadByTheMeaningOfItsColumns) {
          "Name,Address 1 - Type,Address 1 - Formatted,Address 1 - Street,Address 1 - City\r\n"
          "Weit Weg,Work,\"Rue 1\n75001 Paris\nFrance\",,\r\n",
          {"Weit Weg", "Rue 1", "75001 Paris, France", "", ""}},
+        {"a first line naming the separator, as files meant for Excel have it",
+         "\xEF\xBB\xBFsep=,\r\nName,Telefon\r\nHans Wurst,0123\r\n",
+         {"Hans Wurst", "", "", "0123", ""}},
         {"one column \"Name\": a tie between separators goes to \";\"",
          "Name\r\nMüller, Hans\r\n",
          {"Müller, Hans", "", "", "", ""}},

@@ -54,6 +54,10 @@ protected:
 TEST_F(DatenToolTest, CommandLine) {
     WriteNamedRecords({"Anna"}, "Andere.dat");
     WriteFileBytes("fremd.csv", "Spalte A;Spalte B\r\nEva;Muster\r\n");
+    WriteFileBytes("leer.vcf", "");
+    WriteFileBytes("leer.csv", "\xEF\xBB\xBF\r\n");
+    WriteFileBytes("karte.vcf", "BEGIN:VCARD\r\nFN:Neu\r\nEND:VCARD\r\n");
+    ASSERT_EQ(::mkdir("Ordner", 0700), 0);
     struct TCase {
         std::vector<std::string> Arguments;
         int Code;
@@ -107,6 +111,19 @@ TEST_F(DatenToolTest, CommandLine) {
         {{"import", "fremd.csv"}, 1, "", "nennt keine der Spalten, die sich zuordnen lassen (Name, "},
         {{"import", "fremd.csv"}, 1, "", "sie nennt: „Spalte A“, „Spalte B“."},
         {{"import", "fremd.csv", "--format", "vcard"}, 1, "", "enthält keine vCard"},
+        {{"import", "leer.vcf"}, 0, "„leer.vcf“ ist leer; es wurde nichts angehängt.\n", ""},
+        {{"import", "leer.csv", "--probelauf"}, 0, "„leer.csv“ ist leer; es wurde nichts angehängt.\n", ""},
+        {{"import", "Ordner"}, 1, "", "„Ordner“ ist ein Ordner, keine Datei zum Einlesen."},
+        {{"--datei", "fehlt/Daten.dat", "import", "karte.vcf"},
+         1,
+         "",
+         "Den Ordner „fehlt“ gibt es nicht; „fehlt/Daten.dat“ lässt sich dort nicht anlegen."},
+        {{"--datei", "fehlt/Daten.dat", "import", "karte.vcf", "--probelauf"}, 1, "", "Den Ordner „fehlt“"},
+        {{"export", "--format", "csv", "--output", "fehlt/a.csv"}, 1, "", "Den Ordner „fehlt“ gibt es nicht"},
+        {{"export", "--format", "csv", "--output", "/dev/full"},
+         1,
+         "",
+         "„/dev/full“ ließ sich nicht schreiben: Kapazität der Diskette/Festplatte erschöpft."},
     };
     for (const TCase& c : table) {
         std::string line;

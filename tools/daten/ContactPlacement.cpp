@@ -176,7 +176,8 @@ private:
     }
 
     // Whole numbers only; from the first that does not fit, the numbers go
-    // to the notes with their kind.
+    // to the notes with their kind. A fax number is none to call: among the
+    // others in "Telefon" it could not be told apart, so it is a note.
     void PlacePhones() {
         std::vector<const TContactPhone*> order;
         for (const TContactPhone& phone : contact_.Phones) order.push_back(&phone);
@@ -187,6 +188,10 @@ private:
         bool full = false;
         for (const TContactPhone* phone : order) {
             const std::string number = OneLine(phone->Number, " ");
+            if (phone->Kind == TPhoneKind::Fax) {
+                further_.push_back({PhoneLabel(phone->Kind), number});
+                continue;
+            }
             const std::string longer = JoinedNonEmpty({phones, number}, ", ");
             full = full || !Fits(TRecordField::Telefon, longer);
             if (full) {

@@ -25,6 +25,7 @@ enum class TMeaning {
     Department,
     JobTitle,
     Street,
+    HouseNumber,  // a spreadsheet's own column for it, written after the street
     Postcode,
     Town,
     Region,
@@ -136,6 +137,8 @@ const TLabel kLabels[] = {
     {"anschrift", At(M::Street, P::Home)},
     {"adresse", At(M::Street, P::Home)},
     {"strasse", At(M::Street, P::Home)},
+    {"hausnummer", At(M::HouseNumber, P::Home)},
+    {"hausnr", At(M::HouseNumber, P::Home)},
     {"street", At(M::Street, P::Home)},
     {"address", At(M::Street, P::Home)},
     {"plz", At(M::Postcode, P::Home)},
@@ -211,6 +214,7 @@ const TLabel kLabels[] = {
     {"tel2", Phone(K::Voice)},
     {"tel", Phone(K::Voice)},
     {"telefonnummer", Phone(K::Voice)},
+    {"festnetz", Phone(K::Voice)},
     {"phone", Phone(K::Voice)},
     {"primaryphone", Phone(K::Voice)},
     {"haupttelefon", Phone(K::Voice)},
@@ -242,6 +246,8 @@ const TLabel kLabels[] = {
     {"mobil", Phone(K::Mobile)},
     {"handy", Phone(K::Mobile)},
     {"handy2", Phone(K::Mobile)},
+    {"handynummer", Phone(K::Mobile)},
+    {"mobilnummer", Phone(K::Mobile)},
     {"mobil2", Phone(K::Mobile)},
     {"businessfax", Phone(K::Fax)},
     {"homefax", Phone(K::Fax)},
@@ -515,6 +521,7 @@ public:
         kinds_.clear();
         birth_ = {};
         formatted_.clear();
+        houseNumbers_.clear();
         department_.clear();
         for (std::size_t i = 0; i < row.size() && i < columns_.size(); ++i) {
             if (columns_[i] && columns_[i]->Meaning == M::Kind && !row[i].empty()) {
@@ -525,6 +532,7 @@ public:
             if (columns_[i] && !row[i].empty()) Take(i, row[i]);
         }
         TakeBirthParts();
+        TakeHouseNumbers();
         TakeFormattedAddresses();
         contact_.Organisation = JoinedNonEmpty({contact_.Organisation, department_}, ", ");
         return std::move(contact_);
@@ -565,7 +573,10 @@ private:
         TContact& c = contact_;
         switch (column.Meaning) {
         case M::DisplayName: SetOnce(index, c.DisplayName, cell); return;
-        case M::Prefix: SetOnce(index, c.Prefix, cell); return;
+        // "Anrede" and "Titel" are both written before the name: "Herr Dr.".
+        case M::Prefix:
+            if (c.Prefix != cell) c.Prefix = JoinedNonEmpty({c.Prefix, cell}, " ");
+            return;
         case M::Given: SetOnce(index, c.Given, cell); return;
         case M::Additional: SetOnce(index, c.Additional, cell); return;
         case M::Family: SetOnce(index, c.Family, cell); return;
@@ -574,6 +585,7 @@ private:
         case M::Department: SetOnce(index, department_, cell); return;
         case M::JobTitle: SetOnce(index, c.JobTitle, cell); return;
         case M::Street: AppendStreet(AddressFor(column).Street, cell); return;
+        case M::HouseNumber: houseNumbers_.emplace_back(column, cell); return;
         case M::Postcode: SetOnce(index, AddressFor(column).Postcode, cell); return;
         case M::Town: SetOnce(index, AddressFor(column).Town, cell); return;
         case M::Region: SetOnce(index, AddressFor(column).Region, cell); return;
@@ -619,6 +631,14 @@ private:
         contact_.Birthday = twoDigits(birth_.Day) + "." + twoDigits(birth_.Month) + "." + birth_.Year;
     }
 
+    // After all the street's lines are read, so that the number follows the street.
+    void TakeHouseNumbers() {
+        for (const auto& [column, number] : houseNumbers_) {
+            std::string& street = AddressFor(column).Street;
+            street = JoinedNonEmpty({street, number}, " ");
+        }
+    }
+
     // A whole address stands in for its parts only where they are all empty:
     // its line with a leading postcode is postcode and town, a line after
     // that the country, the lines before it the street.
@@ -650,6 +670,7 @@ private:
     std::map<std::pair<TGroup, int>, TKind> kinds_;
     TBirthParts birth_;
     std::vector<std::pair<TColumn, std::string>> formatted_;
+    std::vector<std::pair<TColumn, std::string>> houseNumbers_;
     std::string department_;
     std::vector<bool> overruled_;
 };
@@ -765,10 +786,21 @@ void NoteOverruled(const TCells& labels, const std::vector<bool>& overruled, TRe
     }
 }
 
+// Excel takes a first line "sep=;" as the file's separator, and files meant
+// for it carry one.
+std::optional<char> NamedSeparator(std::string_view text) {
+    const bool named = text.size() >= 5 && LabelKey(text.substr(0, 3)) == "sep" && text[3] == '=' &&
+                       (text.size() == 5 || text[5] == '\r' || text[5] == '\n');
+    return named ? std::optional<char>(text[4]) : std::nullopt;
+}
+
 }  // namespace
 
 void ReadCsv(std::string_view bytes, TReadNotes& notes, const TCardRead& cardRead) {
-    const std::string_view text = WithoutByteOrderMark(bytes);
+    std::string_view text = WithoutByteOrderMark(bytes);
+    const std::optional<char> named = NamedSeparator(text);
+    // Its line end stays, a blank line to the parser, so that lines are still counted from the file's first.
+    if (named) text.remove_prefix(5);
     const TTextEncoding encoding = DetectedEncoding(text);
     if (encoding == TTextEncoding::Windows1252) {
         notes.Add(0, "Zeichensatz: Windows-1252 (die Datei ist kein UTF-8)");
@@ -778,7 +810,8 @@ void ReadCsv(std::string_view bytes, TReadNotes& notes, const TCardRead& cardRea
     // keeps the name whole.
     char chosen = 0;
     std::size_t best = 0;
-    for (char separator : {';', ',', '\t'}) {
+    const std::string candidates = named ? std::string(1, *named) : std::string(";,\t");
+    for (char separator : candidates) {
         const std::size_t known = Known(ColumnsOf(HeaderUnder(separator, text, encoding)));
         if (known > best) {
             best = known;

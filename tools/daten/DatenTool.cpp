@@ -50,7 +50,8 @@ constexpr const char* kHelp =
     "      CSV-Datei an (Spalten von Outlook, Google, Thunderbird, einer\n"
     "      Tabelle oder dieses Programms; \";\", \",\" oder Tabulator). Was kein\n"
     "      eigenes Feld hat (E-Mail, Firma, weitere Nummern und Adressen),\n"
-    "      kommt in die Notizen; jede dabei geänderte Karte wird gemeldet.\n"
+    "      kommt in die Notizen; was dort keinen Platz findet oder gekürzt\n"
+    "      wird, wird mit der Karte gemeldet.\n"
     "      Karten, die schon in der Datei stehen, werden übersprungen, außer\n"
     "      mit --doppelte. --probelauf zeigt alles und ändert nichts.\n"
     "      Nodrix 97 muss dazu geschlossen sein. Eine Adresse mit http:// oder\n"
@@ -261,16 +262,39 @@ bool SameFile(TFileServices& files, const std::string& a, const std::string& b) 
            first.st_ino == second.st_ino;
 }
 
-void WriteOutput(const std::string& bytes, const std::optional<std::string>& output, std::ostream& out) {
+// The folder a file of that name is in; "." for a bare name.
+std::string FolderOf(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : name.substr(0, slash);
+}
+
+// A file cannot be made in a folder that is not there; said as that, not
+// as the file that was not found.
+void RequireFolder(TFileServices& files, const std::string& name) {
+    struct stat folder {};
+    if (files.Stat(FolderOf(name), folder) == 0 || errno != ENOENT) return;
+    throw DataError("Den Ordner " + Quoted(FolderOf(name)) + " gibt es nicht; " + Quoted(name) +
+                    " lässt sich dort nicht anlegen.");
+}
+
+void WriteOutput(const std::string& bytes, const std::optional<std::string>& output, std::ostream& out,
+                 TFileServices& files) {
     if (!output) {
         out << bytes << std::flush;
         if (!out) throw DataError("Die Ausgabe ließ sich nicht schreiben.");
         return;
     }
+    RequireFolder(files, *output);
+    errno = 0;
     std::ofstream file(*output, std::ios::binary | std::ios::trunc);
     file << bytes;
     file.close();
-    if (!file) throw DataError(Quoted(*output) + " ließ sich nicht schreiben.");
+    if (!file) {
+        const std::string why =
+            errno == 0 ? "" : ": " + StoreError::MessageFor(StoreCodeFor(errno, TFileAccess::Write));
+        throw DataError(Quoted(*output) + " ließ sich nicht schreiben" + why + ".");
+    }
 }
 
 std::vector<TAddressRecord> ReadRecords(const TOptions& options, TFileServices& files) {
@@ -298,7 +322,7 @@ void Export(const TOptions& options, std::ostream& out, TFileServices& files) {
     case TExchangeFormat::Csv: bytes = CsvOf(records, options.Comma ? ',' : ';'); break;
     case TExchangeFormat::OutlookCsv: bytes = OutlookCsvOf(records); break;
     }
-    WriteOutput(bytes, options.Output, out);
+    WriteOutput(bytes, options.Output, out, files);
 }
 
 TAddressBookOptions AddressBookOf(const TOptions& options) {
@@ -336,6 +360,10 @@ TRepeatedCards IndexOfRecords(TRecordStore& store) {
 }
 
 std::string ReadImportFile(const std::string& name) {
+    struct stat entry {};
+    if (::stat(name.c_str(), &entry) == 0 && S_ISDIR(entry.st_mode)) {
+        throw DataError(Quoted(name) + " ist ein Ordner, keine Datei zum Einlesen.");
+    }
     std::ifstream in(name, std::ios::binary);
     if (!in) throw DataError(Quoted(name) + " lässt sich nicht öffnen.");
     std::string bytes;
@@ -355,8 +383,11 @@ std::string ReadImportFile(const std::string& name) {
 void RequirePlainFileOrNone(TFileServices& files, const std::string& name) {
     const std::string found = ResolveFileName(files, name);
     struct stat entry {};
-    // Whatever else keeps the system from telling, opening the file will tell.
-    if (files.LStat(found, entry) != 0) return;
+    if (files.LStat(found, entry) != 0) {
+        // Whatever else keeps the system from telling, opening the file will tell.
+        if (errno == ENOENT) RequireFolder(files, found);
+        return;
+    }
     struct stat target {};
     if (files.Stat(found, target) != 0) {
         if (errno != ENOENT) return;
@@ -494,6 +525,10 @@ void Import(const TOptions& options, std::ostream& out, TFileServices& files) {
         }
     } else {
         bytes = ReadImportFile(*options.ImportFile);
+        if (WithoutByteOrderMark(bytes).find_first_not_of(" \t\r\n") == std::string_view::npos) {
+            out << Quoted(*options.ImportFile) << " ist leer; es wurde nichts angehängt.\n";
+            return;
+        }
     }
     TakeDataFile(store, options.DryRun);
     const std::optional<TRepeatedCards> inFile =
