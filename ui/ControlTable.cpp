@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,6 +17,23 @@
 namespace {
 
 QString TextOf(const TControl& control) { return QString::fromUtf8(control.Text); }
+
+// A one-line field that the focus has left shows where its text begins, as
+// one that never had the focus; Qt would leave it scrolled to where the
+// cursor was. A context menu or another window taking the focus for a while
+// leaves cursor and selection as they are.
+class TEditField final : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override {
+        QLineEdit::focusOutEvent(event);
+        if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason) {
+            setCursorPosition(0);
+        }
+    }
+};
 
 QWidget* NewControl(QWidget& parent, const TControl& control) {
     switch (control.Kind) {
@@ -38,7 +56,7 @@ QWidget* NewControl(QWidget& parent, const TControl& control) {
         return bevel;
     }
     case TControlKind::Edit: {
-        auto* edit = new QLineEdit(&parent);
+        auto* edit = new TEditField(&parent);
         if (control.Limit > 0) edit->setValidator(new TStorableTextValidator(control.Limit, edit));
         return edit;
     }

@@ -224,7 +224,8 @@ private slots:
     }
 
     // "Ändern" on a card whose texts are longer than their fields: the
-    // fields without the focus show where their texts begin.
+    // fields without the focus show where their texts begin, also once the
+    // user has tabbed through them to the note.
     void longTextsShowTheirBeginning() {
         const std::string street =
             "Eine sehr lange Stra\xDF"
@@ -237,6 +238,11 @@ private slots:
                 QVERIFY2(edit->fontMetrics().horizontalAdvance(edit->text()) > edit->width(), name);
                 QCOMPARE(edit->cursorPosition(), 0);
                 QVERIFY(!edit->hasFocus());
+            }
+            for (int field = 0; field < 4; ++field) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(Control<QPlainTextEdit>("Memo1")->hasFocus());
+            for (const char* name : {"Edit2", "Edit3", "Edit4"}) {
+                QVERIFY2(Control<QLineEdit>(name)->cursorPosition() == 0, name);
             }
             form.reject();
         });
