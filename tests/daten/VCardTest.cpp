@@ -47,6 +47,16 @@ TEST(VCardWriting, GivesVersion4WithEscapesAndSplitPostcode) {
               "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:\r\nN:;;;;\r\nEND:VCARD\r\n");
 }
 
+// A phone shows each TEL as a number of its own to call.
+TEST(VCardWriting, GivesEachNumberOfTheTelefonFieldItsOwnTel) {
+    const std::string card =
+        VCardOf(MakeRecord({"A", "", "", "0211 123, 0171 456", ""}), TVCardVersion::V30);
+    EXPECT_NE(card.find("\r\nTEL:0211 123\r\nTEL:0171 456\r\n"), std::string::npos) << card;
+    // Parts that the import would not join back the same stay one number.
+    const std::string odd = VCardOf(MakeRecord({"A", "", "", "0211 123, ", ""}), TVCardVersion::V30);
+    EXPECT_NE(odd.find("\r\nTEL:0211 123\\, \r\n"), std::string::npos) << odd;
+}
+
 TEST(VCardWriting, FoldsAt75OctetsWithoutSplittingACharacter) {
     // Two-byte characters, and one-byte ones that fill every continuation line to the last octet.
     for (const char note : {'\xE4', 'x'}) {
@@ -71,6 +81,9 @@ TEST(VCardRoundTrip, GivesBackEveryText) {
         MakeRecord({kLongName.substr(0, 50), "Weg 1, 2. Stock", "12345", "", "nur\r\neine"}),
         MakeRecord({"", "", "Ort ohne Zahl", "", ""}),
         MakeRecord({"Einzelname", "", "80331  M\xFCnchen", "+49 (0)30 / 12-34", "\\n ist kein Umbruch"}),
+        // Numbers as the import joins them, and texts that only look so.
+        MakeRecord({"Zwei Nummern", "", "", "0211 123, 0171 456, 030 7", ""}),
+        MakeRecord({"Fast", "", "", "0211 123,  0171 456, ", ""}),
     };
     for (const TVCardVersion version : {TVCardVersion::V30, TVCardVersion::V40}) {
         std::string file;

@@ -17,3 +17,14 @@ std::string JoinedNonEmpty(const std::vector<std::string>& parts, const char* se
     }
     return out;
 }
+
+std::vector<std::string> SplitAt(const std::string& text, std::string_view separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(separator, start)) != std::string::npos;
+         start = at + separator.size()) {
+        parts.push_back(text.substr(start, at - start));
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}

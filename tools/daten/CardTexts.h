@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "store/AddressRecord.h"
@@ -39,3 +40,6 @@ TCardTexts CardTextsOf(const TAddressRecord& record);
 
 // The parts that are not empty, with the separator between them.
 std::string JoinedNonEmpty(const std::vector<std::string>& parts, const char* separator);
+
+// The parts between the separators, empty ones included; one part when there is none.
+std::vector<std::string> SplitAt(const std::string& text, std::string_view separator);

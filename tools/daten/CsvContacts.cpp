@@ -454,15 +454,7 @@ std::size_t Known(const TColumns& columns) {
 }
 
 // Google puts several values of one kind into one cell.
-std::vector<std::string> ValuesOf(const std::string& cell) {
-    std::vector<std::string> values;
-    std::size_t start = 0;
-    for (std::size_t at; (at = cell.find(" ::: ", start)) != std::string::npos; start = at + 5) {
-        values.push_back(cell.substr(start, at - start));
-    }
-    values.push_back(cell.substr(start));
-    return values;
-}
+std::vector<std::string> ValuesOf(const std::string& cell) { return SplitAt(cell, " ::: "); }
 
 // Google marks the preferred value's kind with "* ": "* Mobile".
 struct TKind {

@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <vector>
+
 #include "CardTexts.h"
 #include "NameParts.h"
 #include "PostalLine.h"
@@ -52,6 +55,19 @@ TNameParts NamePartsOf(const std::string& name) {
     return NamePartsAtLastSpace(name);
 }
 
+// The numbers of the Telefon field, which the import joins with ", ", one
+// TEL each, so that a phone offers each of them to call; a text that would
+// not come back the same way (an empty part, spaces at a part's ends) stays
+// one TEL.
+std::vector<std::string> PhoneNumbersOf(const std::string& telefon) {
+    const std::vector<std::string> numbers = SplitAt(telefon, ", ");
+    const auto comesBack = [](const std::string& number) {
+        return !number.empty() && number.front() != ' ' && number.back() != ' ';
+    };
+    if (!std::all_of(numbers.begin(), numbers.end(), comesBack)) return {telefon};
+    return numbers;
+}
+
 std::string_view VersionLine(TVCardVersion version) {
     switch (version) {
     case TVCardVersion::V30: return "VERSION:3.0\r\n";
@@ -76,7 +92,9 @@ std::string VCardOf(const TAddressRecord& record, TVCardVersion version) {
                               Escaped(postal.Locality, true) + ";;" + Escaped(postal.Postcode, true) + ";");
     }
     if (!text(TRecordField::Telefon).empty()) {
-        AppendFolded(out, "TEL:" + Escaped(text(TRecordField::Telefon), false));
+        for (const std::string& number : PhoneNumbersOf(text(TRecordField::Telefon))) {
+            AppendFolded(out, "TEL:" + Escaped(number, false));
+        }
     }
     if (!text(TRecordField::Notizen).empty()) {
         AppendFolded(out, "NOTE:" + Escaped(text(TRecordField::Notizen), false));
