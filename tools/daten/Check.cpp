@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <iomanip>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "exchange/CardTexts.h"
 #include "store/RecordScan.h"
@@ -23,17 +27,53 @@ constexpr std::array<bool, 256> BytesThatAreNoText() {
 
 const std::array<bool, 256> kNoText = BytesThatAreNoText();
 
-// The position (from 0) of the first byte that is no text, or npos.
-std::size_t FirstNonText(TRecordField field, std::string_view text) {
+// The bytes that may be no text: the control characters, DEL, and 0x80 to
+// 0x9F, where Windows-1252's five undefined values lie. Every other byte is
+// text wherever it stands, so a field is looked at sixteen bytes at a time,
+// and only its few marked bytes (a line break, a TAB, a "€") one by one.
+constexpr std::size_t kBlock = 16;
+
+// Bit k for the byte at from + k, of the sixteen from there; a block near
+// the end of the record is read from its last sixteen bytes, never past it.
+unsigned MarkedInBlock(const TAddressRecord& record, std::size_t from) {
+    const std::size_t read = std::min(from, kRecordSize - kBlock);
+    unsigned marked = 0;
+#ifdef __SSE2__
+    // Without its top bit, a byte below a space is a control character or one of 0x80 to 0x9F.
+    const __m128i lowSeven = _mm_set1_epi8(0x7F), space = _mm_set1_epi8(0x20);
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(record.Bytes + read));
+    marked = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_cmplt_epi8(_mm_and_si128(block, lowSeven), space), _mm_cmpeq_epi8(block, lowSeven))));
+#else
+    for (std::size_t k = 0; k < kBlock; ++k) {
+        const unsigned char c = record.Bytes[read + k];
+        marked |= unsigned{(c & 0x7F) < 0x20 || c == 0x7F} << k;
+    }
+#endif
+    return marked >> (from - read);
+}
+
+// A line break of Notizen is the pair CR LF; either half alone is no text.
+bool InLineBreak(const TAddressRecord& record, std::size_t at, std::size_t start, std::size_t end) {
+    const unsigned char* bytes = record.Bytes;
+    return (bytes[at] == '\r' && at + 1 < end && bytes[at + 1] == '\n') ||
+           (bytes[at] == '\n' && at > start && bytes[at - 1] == '\r');
+}
+
+// The position in the text (from 0) of the first byte that is no text, or
+// npos. The text is the record's bytes from start on, size of them.
+std::size_t FirstNonText(const TAddressRecord& record, TRecordField field, std::size_t start,
+                         std::size_t size) {
     const bool lines = field == TRecordField::Notizen;
-    for (std::size_t i = PrintableAsciiLength(text); i < text.size();
-         i += PrintableAsciiLength(text.substr(i))) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (kNoText[c]) {
-            if (!lines || c != '\r' || i + 1 >= text.size() || text[i + 1] != '\n') return i;
-            ++i;
+    const std::size_t end = start + size;
+    for (std::size_t block = start; block < end; block += kBlock) {
+        unsigned marked = MarkedInBlock(record, block);
+        if (end - block < kBlock) marked &= (1u << (end - block)) - 1;
+        for (; marked != 0; marked &= marked - 1) {
+            const std::size_t at = block + static_cast<std::size_t>(__builtin_ctz(marked));
+            if (kNoText[record.Bytes[at]] && !(lines && InLineBreak(record, at, start, end)))
+                return at - start;
         }
-        ++i;
     }
     return std::string::npos;
 }
@@ -46,11 +86,10 @@ void CheckField(const TAddressRecord& record, int32_t number, TRecordField field
         findings.push_back({number, field, TFindingKind::LengthAboveCapacity, length, 0});
     }
     // Only the field's own bytes: what runs on belongs to the next field.
-    const std::string_view text = record.TextView(field).substr(0, layout.Capacity);
-    const std::size_t bad = FirstNonText(field, text);
+    const std::size_t start = layout.Offset + 1, size = std::min<std::size_t>(length, layout.Capacity);
+    const std::size_t bad = FirstNonText(record, field, start, size);
     if (bad != std::string::npos) {
-        findings.push_back(
-            {number, field, TFindingKind::NoText, static_cast<unsigned char>(text[bad]), bad + 1});
+        findings.push_back({number, field, TFindingKind::NoText, record.Bytes[start + bad], bad + 1});
     }
 }
 
