@@ -1,5 +1,7 @@
 #include "CardTexts.h"
 
+#include <cstring>
+
 #include "exchange/Charset.h"
 
 TCardTexts CardTextsOf(const TAddressRecord& record) {
@@ -12,16 +14,21 @@ namespace {
 
 template <typename TParts>
 std::string JoinedParts(const TParts& parts, const char* separator) {
+    std::size_t length = 0;
+    for (const auto& part : parts) length += part.size() + std::strlen(separator);
     std::string out;
-    for (const auto& part : parts) {
-        if (part.empty()) continue;
-        if (!out.empty()) out += separator;
-        out += part;
-    }
+    out.reserve(length);
+    for (const auto& part : parts) AppendNonEmpty(out, part, separator);
     return out;
 }
 
 }  // namespace
+
+void AppendNonEmpty(std::string& text, std::string_view part, const char* separator) {
+    if (part.empty()) return;
+    if (!text.empty()) text += separator;
+    text += part;
+}
 
 std::string JoinedNonEmpty(const std::vector<std::string>& parts, const char* separator) {
     return JoinedParts(parts, separator);

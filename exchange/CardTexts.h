@@ -48,6 +48,8 @@ TCardTexts CardTextsOf(const TAddressRecord& record);
 std::string JoinedNonEmpty(const std::vector<std::string>& parts, const char* separator);
 // The same for a few texts named in place, {a, b}, which are not copied for it.
 std::string JoinedNonEmpty(std::initializer_list<std::string_view> parts, const char* separator);
+// The part onto the end of the text, after the separator when neither is empty.
+void AppendNonEmpty(std::string& text, std::string_view part, const char* separator);
 
 // The parts between the separators, empty ones included; one part when there is none.
 std::vector<std::string> SplitAt(const std::string& text, std::string_view separator);

@@ -207,13 +207,29 @@ TDecodedText Unmarked(TMarkedText marked) {
     return {std::move(marked.Utf8), !marked.BadSequences.empty(), !marked.Controls.empty()};
 }
 
+// How many bytes from the start are valid UTF-8 without a control character.
+std::size_t CleanUtf8Length(std::string_view bytes) {
+    std::size_t length = 0;
+    while (true) {
+        length += PlainAsciiPrefix(bytes.substr(length));
+        if (length == bytes.size()) return length;
+        const auto [code, size] = DecodeUtf8(bytes.substr(length));
+        if (size == 0 || IsControl(code)) return length;
+        length += size;
+    }
+}
+
 TMarkedText CleanedUtf8(std::string_view bytes) {
     TMarkedText text;
-    if (IsPrintableAscii(bytes)) {
+    // Most texts are clean all through and are taken in one piece.
+    const std::size_t clean = CleanUtf8Length(bytes);
+    if (clean == bytes.size()) {
         text.Utf8.assign(bytes);
         return text;
     }
     text.Utf8.reserve(bytes.size());
+    text.Utf8.assign(bytes.substr(0, clean));
+    bytes.remove_prefix(clean);
     while (!bytes.empty()) {
         const std::size_t plain = PlainAsciiPrefix(bytes);
         text.Utf8.append(bytes.substr(0, plain));

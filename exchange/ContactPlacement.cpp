@@ -9,7 +9,7 @@
 namespace {
 
 struct TNoteLine {
-    std::string Label;
+    std::string_view Label;  // one of the program's own words
     std::string Value;
 };
 
@@ -37,16 +37,10 @@ const char* AddressLabel(TPlace place) {
     return "Adresse";
 }
 
-std::string LowerAscii(std::string text) {
-    for (char& c : text) c = LowerAsciiLetter(c);
-    return text;
-}
-
 bool IsGermany(const std::string& country) {
-    const std::string name = LowerAscii(country);
     for (const char* germany : {"deutschland", "germany", "de", "d", "deu", "brd",
                                 "bundesrepublik deutschland", "federal republic of germany", "allemagne"}) {
-        if (name == germany) return true;
+        if (EqualIgnoringAsciiCase(country, germany)) return true;
     }
     return false;
 }
@@ -71,6 +65,7 @@ bool IsDigits(std::string_view text) {
 // "T", as a German reader writes them; anything else as it stands. Outlook
 // writes "0.0.00" for no birthday.
 std::string GermanDate(const std::string& text) {
+    if (text.empty()) return text;
     if (text == "0.0.00" || text == "00.00.0000" || text == "0/0/00") return "";
     const std::string date = text.substr(0, text.find('T'));
     std::string digits;
@@ -107,8 +102,18 @@ public:
 private:
     std::string& Text(TRecordField field) { return placed_.Texts[IndexOf(field)]; }
 
-    void Further(const std::string& label, const std::string& value) {
+    void Further(std::string_view label, const std::string& value) {
         further_.push_back({label, OneLine(value, " ")});
+    }
+
+    // Appended where the whole still fits into the field, else left out.
+    static bool AppendIfFits(TRecordField field, std::string& text, std::string_view part,
+                             const char* separator) {
+        const std::size_t before = text.size();
+        AppendNonEmpty(text, part, separator);
+        if (FitsInField(field, text)) return true;
+        text.resize(before);
+        return false;
     }
 
     void PlaceName() {
@@ -123,7 +128,7 @@ private:
             name = c.Emails.front();
             nameIsEmail_ = FitsInField(TRecordField::Name, name);
         }
-        Text(TRecordField::Name) = name;
+        Text(TRecordField::Name) = std::move(name);
     }
 
     // Private before business before other, a preferred one before all; the
@@ -151,17 +156,12 @@ private:
         postal = PostalLineOf(address);
         const bool abroad = !address.Country.empty() && !IsGermany(address.Country);
         // A region means something only beside a foreign country's name.
-        if (!address.Region.empty() && !(abroad && AppendIfFits(postal, address.Region))) {
+        if (!address.Region.empty() &&
+            !(abroad && AppendIfFits(TRecordField::PlzOrt, postal, address.Region, ", "))) {
             Further("Region", address.Region);
         }
-        if (abroad && !AppendIfFits(postal, address.Country)) Further("Land", address.Country);
-    }
-
-    bool AppendIfFits(std::string& postal, const std::string& part) {
-        const std::string longer = JoinedNonEmpty({postal, part}, ", ");
-        if (!FitsInField(TRecordField::PlzOrt, longer)) return false;
-        postal = longer;
-        return true;
+        if (abroad && !AppendIfFits(TRecordField::PlzOrt, postal, address.Country, ", "))
+            Further("Land", address.Country);
     }
 
     // Whole numbers only; from the first that does not fit, the numbers go
@@ -176,18 +176,10 @@ private:
         std::string& phones = Text(TRecordField::Telefon);
         bool full = false;
         for (const TContactPhone* phone : order) {
-            const std::string number = OneLine(phone->Number, " ");
-            if (phone->Kind == TPhoneKind::Fax) {
-                further_.push_back({PhoneLabel(phone->Kind), number});
-                continue;
-            }
-            const std::string longer = JoinedNonEmpty({phones, number}, ", ");
-            full = full || !FitsInField(TRecordField::Telefon, longer);
-            if (full) {
-                further_.push_back({PhoneLabel(phone->Kind), number});
-            } else {
-                phones = longer;
-            }
+            std::string number = OneLine(phone->Number, " ");
+            const bool fax = phone->Kind == TPhoneKind::Fax;
+            if (!fax && !full) full = !AppendIfFits(TRecordField::Telefon, phones, number, ", ");
+            if (fax || full) further_.push_back({PhoneLabel(phone->Kind), std::move(number)});
         }
     }
 
@@ -195,24 +187,19 @@ private:
     // long list of addresses and titles cannot push it out; then the rest
     // as far as the room allows.
     void PlaceNotes() {
-        std::vector<TNoteLine> lines;
         const std::vector<std::string>& emails = contact_.Emails;
-        for (std::size_t i = nameIsEmail_ ? 1 : 0; i < emails.size(); ++i)
-            lines.push_back({"E-Mail", OneLine(emails[i], " ")});
-        lines.insert(lines.end(), further_.begin(), further_.end());
         std::string& notes = Text(TRecordField::Notizen);
-        const std::size_t alwaysKept = !nameIsEmail_ && !emails.empty() ? 1 : 0;
-        if (alwaysKept == 1) notes = lines.front().Label + ": " + lines.front().Value;
-        notes = JoinedNonEmpty({notes, JoinedNonEmpty(contact_.Notes, "\r\n")}, "\r\n");
-        for (std::size_t i = alwaysKept; i < lines.size(); ++i) {
-            const std::string longer =
-                JoinedNonEmpty({notes, lines[i].Label + ": " + lines[i].Value}, "\r\n");
-            if (FitsInField(TRecordField::Notizen, longer)) {
-                notes = longer;
-            } else {
-                placed_.Unplaced.push_back(lines[i].Label);
-            }
-        }
+        std::size_t email = nameIsEmail_ ? 1 : 0;
+        if (!nameIsEmail_ && !emails.empty()) notes = "E-Mail: " + OneLine(emails[email++], " ");
+        for (const std::string& note : contact_.Notes) AppendNonEmpty(notes, note, "\r\n");
+        for (; email < emails.size(); ++email) PlaceNoteLine({"E-Mail", OneLine(emails[email], " ")});
+        for (const TNoteLine& line : further_) PlaceNoteLine(line);
+    }
+
+    void PlaceNoteLine(const TNoteLine& line) {
+        const std::string labelled = std::string(line.Label) + ": " + line.Value;
+        if (!AppendIfFits(TRecordField::Notizen, Text(TRecordField::Notizen), labelled, "\r\n"))
+            placed_.Unplaced.emplace_back(line.Label);
     }
 
     const TContact& contact_;

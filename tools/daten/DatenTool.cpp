@@ -493,6 +493,9 @@ std::string ReadImportFile(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
     if (!in) throw DataError(Quoted(name) + " lässt sich nicht öffnen.");
     std::string bytes;
+    // Room for the whole file at once: grown as it is read, a large file
+    // would be copied again and again into ever larger buffers.
+    if (entry.st_size > 0) bytes.reserve(std::min(static_cast<std::size_t>(entry.st_size), kLargestImport + 1));
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
