@@ -1,6 +1,7 @@
 #include "CardCollector.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "exchange/CardTexts.h"
 #include "exchange/ContactPlacement.h"
@@ -8,26 +9,26 @@
 
 namespace {
 
-std::string ComponentAt(const std::vector<std::string>& components, std::size_t index) {
-    return index < components.size() ? components[index] : std::string();
+std::string_view ComponentAt(const std::vector<std::string_view>& components, std::size_t index) {
+    return index < components.size() ? components[index] : std::string_view();
 }
 
-TPlace PlaceOf(const TVCardProperty& property) {
-    if (property.HasType("HOME")) return TPlace::Home;
-    if (property.HasType("WORK")) return TPlace::Work;
+TPlace PlaceOf(const TVCardTypes& types) {
+    if (types.Home) return TPlace::Home;
+    if (types.Work) return TPlace::Work;
     return TPlace::Other;
 }
 
-TPhoneKind PhoneKindOf(const TVCardProperty& property) {
-    if (property.HasType("CELL")) return TPhoneKind::Mobile;
-    if (property.HasType("FAX")) return TPhoneKind::Fax;
-    if (property.HasType("PAGER")) return TPhoneKind::Pager;
-    if (property.HasType("WORK")) return TPhoneKind::Work;
-    if (property.HasType("HOME")) return TPhoneKind::Home;
+TPhoneKind PhoneKindOf(const TVCardTypes& types) {
+    if (types.Cell) return TPhoneKind::Mobile;
+    if (types.Fax) return TPhoneKind::Fax;
+    if (types.Pager) return TPhoneKind::Pager;
+    if (types.Work) return TPhoneKind::Work;
+    if (types.Home) return TPhoneKind::Home;
     return TPhoneKind::Voice;
 }
 
-bool StartsWithTelScheme(const std::string& text) {
+bool StartsWithTelScheme(std::string_view text) {
     return text.size() >= 4 && (text[0] | 0x20) == 't' && (text[1] | 0x20) == 'e' &&
            (text[2] | 0x20) == 'l' && text[3] == ':';
 }
@@ -35,7 +36,7 @@ bool StartsWithTelScheme(const std::string& text) {
 TContactAddress AddressOf(const TVCardProperty& property) {
     const auto& a = property.Components;
     TContactAddress address;
-    address.Place = PlaceOf(property);
+    address.Place = PlaceOf(property.Types);
     address.Preferred = property.Preferred;
     // Post office box, extended address and street are all street lines here.
     address.Street = JoinedNonEmpty({ComponentAt(a, 0), ComponentAt(a, 1), ComponentAt(a, 2)}, ", ");
@@ -46,81 +47,112 @@ TContactAddress AddressOf(const TVCardProperty& property) {
     return address;
 }
 
-}  // namespace
+// The line gives the number as our export writes it into the note, after
+// its kind's label: "Handy: 0171 2345678".
+bool NamesPhone(std::string_view line, const TContactPhone& phone) {
+    const std::string_view label = PhoneLabel(phone.Kind);
+    constexpr std::string_view kAfterLabel = ": ";
+    return line.size() == label.size() + kAfterLabel.size() + phone.Number.size() &&
+           line.substr(0, label.size()) == label &&
+           line.substr(label.size(), kAfterLabel.size()) == kAfterLabel &&
+           line.substr(label.size() + kAfterLabel.size()) == phone.Number;
+}
 
-void TCardCollector::Take(TVCardProperty&& property) {
-    const std::string_view name = property.Name;
-    TContact& c = contact_;
-    if (name == "FN") {
-        if (c.DisplayName.empty()) c.DisplayName = std::move(property.Text);
-    } else if (name == "N") {
-        if (haveName_) return;
-        haveName_ = true;
-        const auto& n = property.Components;
-        c.Family = ComponentAt(n, 0);
-        c.Given = ComponentAt(n, 1);
-        c.Additional = ComponentAt(n, 2);
-        c.Prefix = ComponentAt(n, 3);
-        c.Suffix = ComponentAt(n, 4);
-    } else if (name == "ORG") {
-        if (c.Organisation.empty()) c.Organisation = JoinedNonEmpty(property.Components, ", ");
-    } else if (name == "TITLE") {
-        if (c.JobTitle.empty()) c.JobTitle = std::move(property.Text);
-    } else if (name == "ADR") {
-        TContactAddress address = AddressOf(property);
-        if (!address.Empty()) c.Addresses.push_back(std::move(address));
-    } else if (name == "TEL") {
-        std::string number = std::move(property.Text);
-        if (property.Uri && StartsWithTelScheme(number)) number.erase(0, 4);
-        if (!number.empty())
-            c.Phones.push_back({PhoneKindOf(property), property.Preferred, std::move(number)});
-    } else if (name == "EMAIL") {
-        if (property.Text.empty()) return;
-        // The preferred address goes first: the first one is the one always kept.
-        c.Emails.insert(property.Preferred ? c.Emails.begin() : c.Emails.end(), std::move(property.Text));
-    } else if (name == "URL") {
-        if (!property.Text.empty()) c.WebPages.push_back(std::move(property.Text));
-    } else if (name == "BDAY") {
-        if (c.Birthday.empty()) c.Birthday = std::move(property.Text);
-    } else if (name == "NOTE") {
-        c.Notes.push_back(std::move(property.Text));
-    } else {
-        Drop(property);
+// A number the note already holds on a line of its kind, as our export
+// sends the numbers of the notes after those of "Telefon", stays there
+// only: each such line takes back the last TEL of its number and kind.
+void DropPhonesNamedIn(std::string_view note, std::vector<TContactPhone>& phones) {
+    for (std::size_t start = 0; start <= note.size();) {
+        const std::size_t end = std::min(note.find('\n', start), note.size());
+        std::string_view line = note.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        const auto named = std::find_if(phones.rbegin(), phones.rend(), [line](const TContactPhone& phone) {
+            return NamesPhone(line, phone);
+        });
+        if (named != phones.rend()) phones.erase(std::next(named).base());
+        start = end + 1;
     }
 }
 
-TContact TCardCollector::Finished() const {
-    TContact card = contact_;
+}  // namespace
+
+void TCardCollector::Take(const TVCardProperty& property) {
+    TContact& c = contact_;
+    const std::string_view text = property.Text;
+    switch (property.Name) {
+    case TVCardName::FN:
+        if (c.DisplayName.empty()) c.DisplayName = text;
+        break;
+    case TVCardName::N: TakeName(property); break;
+    case TVCardName::Org:
+        if (c.Organisation.empty()) {
+            for (std::string_view part : property.Components) AppendNonEmpty(c.Organisation, part, ", ");
+        }
+        break;
+    case TVCardName::Title:
+        if (c.JobTitle.empty()) c.JobTitle = text;
+        break;
+    case TVCardName::Adr:
+        if (TContactAddress address = AddressOf(property); !address.Empty())
+            c.Addresses.push_back(std::move(address));
+        break;
+    case TVCardName::Tel: {
+        std::string_view number = text;
+        if (property.Uri && StartsWithTelScheme(number)) number.remove_prefix(4);
+        if (!number.empty())
+            c.Phones.push_back({PhoneKindOf(property.Types), property.Preferred, std::string(number)});
+        break;
+    }
+    case TVCardName::Email:
+        // The preferred address goes first: the first one is the one always kept.
+        if (!text.empty()) c.Emails.emplace(property.Preferred ? c.Emails.begin() : c.Emails.end(), text);
+        break;
+    case TVCardName::Url:
+        if (!text.empty()) c.WebPages.emplace_back(text);
+        break;
+    case TVCardName::Bday:
+        if (c.Birthday.empty()) c.Birthday = text;
+        break;
+    case TVCardName::Note: c.Notes.emplace_back(text); break;
+    case TVCardName::Begin:
+    case TVCardName::End:
+    case TVCardName::Version:
+    case TVCardName::Agent:
+    case TVCardName::Binary:
+    case TVCardName::Other: Drop(property); break;
+    }
+}
+
+void TCardCollector::TakeName(const TVCardProperty& property) {
+    if (haveName_) return;
+    haveName_ = true;
+    const auto& n = property.Components;
+    TContact& c = contact_;
+    c.Family = ComponentAt(n, 0);
+    c.Given = ComponentAt(n, 1);
+    c.Additional = ComponentAt(n, 2);
+    c.Prefix = ComponentAt(n, 3);
+    c.Suffix = ComponentAt(n, 4);
+}
+
+TContact TCardCollector::TakeFinished() {
+    TContact card = std::exchange(contact_, {});
     const bool nameEmpty = card.Family.empty() && card.Given.empty() && card.Additional.empty() &&
                            card.Prefix.empty() && card.Suffix.empty();
     const bool standsIn = card.DisplayName == kNoNameShown ||
                           (!card.Phones.empty() && card.DisplayName == card.Phones.front().Number);
     if (haveName_ && nameEmpty && standsIn) card.DisplayName.clear();
-    // A number the note already holds on a line of its kind, as our export
-    // sends the numbers of the notes after those of "Telefon", stays there
-    // only: each such line takes back the last TEL of its number and kind.
-    std::vector<TContactPhone>& phones = card.Phones;
-    for (const std::string& note : card.Notes) {
-        for (std::string& line : SplitAt(note, "\n")) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            const auto named =
-                std::find_if(phones.rbegin(), phones.rend(), [&line](const TContactPhone& phone) {
-                    return line == std::string(PhoneLabel(phone.Kind)) + ": " + phone.Number;
-                });
-            if (named != phones.rend()) phones.erase(std::next(named).base());
-        }
-    }
+    for (const std::string& note : card.Notes) DropPhonesNamedIn(note, card.Phones);
     return card;
 }
 
 void TCardCollector::Drop(const TVCardProperty& property) {
-    static const char* const kOfTheProgram[] = {"PRODID",  "UID",          "REV",   "KIND",        "SOURCE",
-                                                "NAME",    "CLIENTPIDMAP", "LABEL", "SORT-STRING", "MAILER",
-                                                "PROFILE", "CLASS",        "AGENT"};
-    const std::string_view name = property.Name;
+    static constexpr std::string_view kOfTheProgram[] = {
+        "PRODID", "UID",         "REV",    "KIND",    "SOURCE", "NAME", "CLIENTPIDMAP",
+        "LABEL",  "SORT-STRING", "MAILER", "PROFILE", "CLASS",  "AGENT"};
+    const std::string_view name = property.Spelled;
     if (property.Text.empty() || name.rfind("X-", 0) == 0) return;
-    for (const char* own : kOfTheProgram) {
-        if (name == own) return;
-    }
+    if (std::find(std::begin(kOfTheProgram), std::end(kOfTheProgram), name) != std::end(kOfTheProgram))
+        return;
     if (std::find(dropped_.begin(), dropped_.end(), name) == dropped_.end()) dropped_.emplace_back(name);
 }

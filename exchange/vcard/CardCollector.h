@@ -12,17 +12,19 @@
 
 class TCardCollector {
 public:
-    // Its texts are moved into the contact.
-    void Take(TVCardProperty&& property);
+    // The texts the contact keeps are copied out of the property.
+    void Take(const TVCardProperty& property);
     const TContact& Contact() const { return contact_; }
-    // The contact as the card ends; a display name that only stands in for
-    // a missing one (see kNoNameShown) is dropped.
-    TContact Finished() const;
+    // The contact as the card ends, moved out of the collector, which holds
+    // no card after it; a display name that only stands in for a missing
+    // one (see kNoNameShown) is dropped.
+    TContact TakeFinished();
     // The properties with a value the contact has no place for ("NICKNAME"),
     // each once; what a program writes of itself (PRODID, UID, X-…) is none.
     const std::vector<std::string>& Dropped() const { return dropped_; }
 
 private:
+    void TakeName(const TVCardProperty& property);
     void Drop(const TVCardProperty& property);
 
     TContact contact_;

@@ -2,24 +2,50 @@
 // A property of a vCard as the reader hands it on: its value decoded
 // (quoted-printable, character set, backslash escapes undone) both whole and
 // split into its components, and the TYPE values that say what kind it is.
-// The reader owns the bytes and lines; what a property means is left to
+// The reader owns the bytes and lines, and every text here points into them
+// or into the reader's buffers: it stays valid while the property is taken,
+// and what a contact keeps is copied. What a property means is left to
 // TCardCollector.
 
-#include <string>
+#include <string_view>
 #include <vector>
 
-struct TVCardProperty {
-    std::string Name;                     // upper case, group prefix dropped
-    std::vector<std::string> Types;       // upper case: "HOME", "CELL", ... from TYPE= or 2.1's bare ones
-    bool Preferred = false;               // PREF, TYPE=pref or PREF=1
-    bool Uri = false;                     // VALUE=uri, as 4.0 may give a telephone number
-    std::string Text;                     // the whole value
-    std::vector<std::string> Components;  // split at the unescaped ";"
+// The properties the reader or the collector acts on; every other one is Other.
+enum class TVCardName {
+    Begin,
+    End,
+    Version,
+    Agent,
+    Binary,  // PHOTO, LOGO, SOUND and KEY, which are never taken
+    FN,
+    N,
+    Org,
+    Title,
+    Adr,
+    Tel,
+    Email,
+    Url,
+    Bday,
+    Note,
+    Other
+};
 
-    bool HasType(const char* type) const {
-        for (const std::string& t : Types) {
-            if (t == type) return true;
-        }
-        return false;
-    }
+// The TYPE values that tell an address's or a number's kind, from TYPE= or
+// 2.1's bare parameters, letter case aside.
+struct TVCardTypes {
+    bool Home = false;
+    bool Work = false;
+    bool Cell = false;
+    bool Fax = false;
+    bool Pager = false;
+};
+
+struct TVCardProperty {
+    TVCardName Name = TVCardName::Other;
+    std::string_view Spelled;  // the name in upper case, group prefix dropped
+    TVCardTypes Types;
+    bool Preferred = false;                    // PREF, TYPE=pref or PREF=1
+    bool Uri = false;                          // VALUE=uri, as 4.0 may give a telephone number
+    std::string_view Text;                     // the whole value
+    std::vector<std::string_view> Components;  // split at the unescaped ";", for N, ADR and ORG only
 };

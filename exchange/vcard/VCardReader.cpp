@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <utility>
 
 #include "exchange/CardTexts.h"
 #include "exchange/Charset.h"
@@ -14,11 +15,12 @@ namespace {
 enum class TVersion { V21, Modern };
 
 struct TProperty {
-    std::string Name;  // upper case, group prefix dropped
+    TVCardName Name = TVCardName::Other;
+    std::string Spelled;  // upper case, group prefix dropped
     std::string Charset;
     bool QuotedPrintable = false;
-    bool Uri = false;                // VALUE=uri, as 4.0 may give a telephone number
-    std::vector<std::string> Types;  // upper case, from TYPE= and 2.1's bare parameters
+    bool Uri = false;  // VALUE=uri, as 4.0 may give a telephone number
+    TVCardTypes Types;
     bool Preferred = false;
     // Raw, still encoded and escaped: in the logical line, which stays while the property is taken.
     std::string_view Value;
@@ -27,6 +29,21 @@ struct TProperty {
 // The prefix is upper case.
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
+// In the order of how many cards hold them, so that most names are found early.
+TVCardName NameOf(std::string_view spelled) {
+    static constexpr std::pair<std::string_view, TVCardName> kNames[] = {
+        {"TEL", TVCardName::Tel},         {"EMAIL", TVCardName::Email},  {"N", TVCardName::N},
+        {"FN", TVCardName::FN},           {"ADR", TVCardName::Adr},      {"NOTE", TVCardName::Note},
+        {"VERSION", TVCardName::Version}, {"BEGIN", TVCardName::Begin},  {"END", TVCardName::End},
+        {"ORG", TVCardName::Org},         {"TITLE", TVCardName::Title},  {"URL", TVCardName::Url},
+        {"BDAY", TVCardName::Bday},       {"AGENT", TVCardName::Agent},  {"PHOTO", TVCardName::Binary},
+        {"LOGO", TVCardName::Binary},     {"SOUND", TVCardName::Binary}, {"KEY", TVCardName::Binary}};
+    for (const auto& [text, name] : kNames) {
+        if (spelled == text) return name;
+    }
+    return TVCardName::Other;
 }
 
 // Calls lineRead(line, number) for every line: LF, CR LF or CR CR LF ends
@@ -49,17 +66,6 @@ void ForEachPhysicalLine(std::string_view bytes, TLineRead lineRead) {
     }
 }
 
-// The part before the value; a colon inside a quoted parameter value does
-// not end it.
-std::optional<std::size_t> ValueStart(std::string_view line) {
-    bool quoted = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        if (line[i] == '"') quoted = !quoted;
-        if (line[i] == ':' && !quoted) return i;
-    }
-    return std::nullopt;
-}
-
 // Hands on the parts between the separators, except where one is escaped
 // by a backslash or, for parameters, inside double quotes.
 template <typename TPartFound>
@@ -79,14 +85,25 @@ void ForEachUnescaped(std::string_view text, char separator, bool quotes, TPartF
     partFound(text.substr(std::min(start, text.size())));
 }
 
-std::vector<std::string_view> SplitUnescaped(std::string_view text, char separator, bool quotes) {
-    std::vector<std::string_view> parts;
-    ForEachUnescaped(text, separator, quotes, [&parts](std::string_view part) { parts.push_back(part); });
-    return parts;
+void TakeType(std::string_view type, TProperty& property) {
+    TVCardTypes& types = property.Types;
+    if (EqualIgnoringAsciiCase(type, "PREF")) {
+        property.Preferred = true;
+    } else if (EqualIgnoringAsciiCase(type, "HOME")) {
+        types.Home = true;
+    } else if (EqualIgnoringAsciiCase(type, "WORK")) {
+        types.Work = true;
+    } else if (EqualIgnoringAsciiCase(type, "CELL")) {
+        types.Cell = true;
+    } else if (EqualIgnoringAsciiCase(type, "FAX")) {
+        types.Fax = true;
+    } else if (EqualIgnoringAsciiCase(type, "PAGER")) {
+        types.Pager = true;
+    }
 }
 
 // TYPE=work,voice or TYPE="work,voice" (3.0, 4.0), a bare HOME or CELL
-// (2.1); PREF as a type or, in 4.0, as PREF=1. The parameter is upper case.
+// (2.1); PREF as a type or, in 4.0, as PREF=1. Letter case aside.
 void TakeKind(std::string_view parameter, TProperty& property) {
     const std::size_t equals = parameter.find('=');
     const std::string_view name = equals == std::string_view::npos ? "TYPE" : parameter.substr(0, equals);
@@ -97,42 +114,39 @@ void TakeKind(std::string_view parameter, TProperty& property) {
         unquoted.erase(std::remove(unquoted.begin(), unquoted.end(), '"'), unquoted.end());
         values = unquoted;
     }
-    if (name == "PREF") {
+    if (EqualIgnoringAsciiCase(name, "PREF")) {
         property.Preferred = true;
         return;
     }
-    if (name != "TYPE") return;
-    ForEachUnescaped(values, ',', true, [&property](std::string_view type) {
-        if (type == "PREF") property.Preferred = true;
-        if (!type.empty()) property.Types.emplace_back(type);
-    });
+    if (!EqualIgnoringAsciiCase(name, "TYPE")) return;
+    ForEachUnescaped(values, ',', true, [&property](std::string_view type) { TakeType(type, property); });
 }
 
-std::optional<TProperty> ParseProperty(std::string_view line) {
-    const std::optional<std::size_t> colon = ValueStart(line);
-    if (!colon) return std::nullopt;
+// The head of the line, before the colon, is the name and its parameters.
+TProperty ParseProperty(std::string_view line, std::size_t colon) {
     TProperty property;
-    property.Value = line.substr(*colon + 1);
+    property.Value = line.substr(colon + 1);
     bool first = true;
-    ForEachUnescaped(line.substr(0, *colon), ';', true, [&](std::string_view part) {
+    ForEachUnescaped(line.substr(0, colon), ';', true, [&](std::string_view part) {
         if (first) {
             first = false;
             if (const std::size_t dot = part.rfind('.'); dot != std::string_view::npos)
                 part.remove_prefix(dot + 1);
-            property.Name = UpperAscii(part);
+            property.Spelled = UpperAscii(part);
+            property.Name = NameOf(property.Spelled);
             return;
         }
-        const std::string parameter = UpperAscii(part);
-        if (parameter == "QUOTED-PRINTABLE" || parameter == "ENCODING=QUOTED-PRINTABLE") {
+        if (EqualIgnoringAsciiCase(part, "QUOTED-PRINTABLE") ||
+            EqualIgnoringAsciiCase(part, "ENCODING=QUOTED-PRINTABLE")) {
             property.QuotedPrintable = true;
-        } else if (parameter == "VALUE=URI") {
+        } else if (EqualIgnoringAsciiCase(part, "VALUE=URI")) {
             property.Uri = true;
-        } else if (StartsWithIgnoringCase(parameter, "CHARSET=")) {
+        } else if (StartsWithIgnoringCase(part, "CHARSET=")) {
             property.Charset = std::string(part.substr(8));
             property.Charset.erase(std::remove(property.Charset.begin(), property.Charset.end(), '"'),
                                    property.Charset.end());
         } else {
-            TakeKind(parameter, property);
+            TakeKind(part, property);
         }
     });
     return property;
@@ -178,70 +192,103 @@ std::string Unescaped(std::string_view text, TVersion version) {
     return out;
 }
 
+bool NeedsUndoing(std::string_view raw, const TProperty& property) {
+    return property.QuotedPrintable || raw.find('\\') != std::string_view::npos;
+}
+
 // The value's bytes; most hold no escape and no quoted-printable, and are
 // taken where they stand, the others are undone into the buffer.
 std::string_view RawBytes(std::string_view raw, const TProperty& property, TVersion version,
                           std::string& buffer) {
-    if (property.QuotedPrintable) {
-        buffer = Unescaped(DecodedQuotedPrintable(raw), version);
-    } else if (raw.find('\\') != std::string_view::npos) {
-        buffer = Unescaped(raw, version);
-    } else {
-        return raw;
-    }
+    if (!NeedsUndoing(raw, property)) return raw;
+    buffer =
+        property.QuotedPrintable ? Unescaped(DecodedQuotedPrintable(raw), version) : Unescaped(raw, version);
     return buffer;
 }
 
 // Only these are taken apart at their semicolons; every other value is taken whole.
-bool HasComponents(std::string_view name) { return name == "N" || name == "ADR" || name == "ORG"; }
-
-bool IsBinary(std::string_view name) {
-    return name == "PHOTO" || name == "LOGO" || name == "SOUND" || name == "KEY";
+bool HasComponents(TVCardName name) {
+    return name == TVCardName::N || name == TVCardName::Adr || name == TVCardName::Org;
 }
 
 // The value's bytes after quoted-printable and escapes, as UTF-8: in the
-// character set the property names, else the one its bytes show.
+// character set the property names, else the one its bytes show. The texts
+// it gives point into the value or into the decoder.
 class TValueDecoder {
 public:
     TValueDecoder(const TProperty& property, TVersion version, std::size_t line, TReadNotes& notes)
         : property_(property), version_(version) {
-        std::string buffer;
-        const std::string_view whole = RawBytes(property.Value, property, version, buffer);
-        if (!property.Charset.empty()) {
-            if (EncodingNamed(property.Charset)) {
-                encoding_ = *EncodingNamed(property.Charset);
-            } else if (DecodedFromCharset(whole, property.Charset)) {
+        const std::string_view whole = RawBytes(property.Value, property, version, undone_);
+        const std::optional<TTextEncoding> ours =
+            property.Charset.empty() ? std::nullopt : EncodingNamed(property.Charset);
+        if (!property.Charset.empty() && !ours) {
+            if (std::optional<TDecodedText> text = DecodedFromCharset(whole, property.Charset)) {
                 named_ = true;
-            } else {
-                notes.Add(line, "Zeichensatz „" + Printable(property.Charset) +
-                                    "“ unbekannt oder unpassend, der Wert wurde erkannt");
-                encoding_ = DetectedEncoding(whole);
-                Noticed(line, notes);
+                Keep(std::move(*text), line, notes);
+                return;
             }
-        } else {
-            encoding_ = DetectedEncoding(whole);
-            Noticed(line, notes);
+            notes.Add(line, "Zeichensatz „" + Printable(property.Charset) +
+                                "“ unbekannt oder unpassend, der Wert wurde erkannt");
         }
-        TDecodedText text = Decode(whole);
-        if (text.BadSequences) notes.Add(line, "ungültige UTF-8-Folge durch „?“ ersetzt");
-        if (text.Controls) notes.Add(line, "Steuerzeichen durch Leerzeichen ersetzt");
-        text_ = std::move(text.Utf8);
+        if (ours) {
+            encoding_ = *ours;
+            DecodeIn(whole, line, notes);
+        } else {
+            DetectAndDecode(whole, line, notes);
+        }
     }
 
-    std::string TakeText() { return std::move(text_); }
+    std::string_view Text() const { return text_; }
 
-    std::vector<std::string> Components() const {
-        std::vector<std::string> components;
-        for (std::string_view raw : SplitUnescaped(property_.Value, ';', false)) {
-            std::string buffer;
-            components.push_back(Decode(RawBytes(raw, property_, version_, buffer)).Utf8);
+    void AddComponents(std::vector<std::string_view>& components) {
+        // Without quoted-printable and escapes, decoding in one of our own
+        // character sets keeps each ";" where it stands and makes no other:
+        // the decoded value splits as its bytes would, and no backslash is
+        // left in it.
+        if (!named_ && !NeedsUndoing(property_.Value, property_)) {
+            ForEachUnescaped(text_, ';', false,
+                             [&components](std::string_view part) { components.push_back(part); });
+            return;
         }
-        return components;
+        ForEachUnescaped(property_.Value, ';', false, [this](std::string_view raw) {
+            std::string buffer;
+            decodedComponents_.push_back(Decode(RawBytes(raw, property_, version_, buffer)).Utf8);
+        });
+        components.insert(components.end(), decodedComponents_.begin(), decodedComponents_.end());
     }
 
 private:
-    void Noticed(std::size_t line, TReadNotes& notes) const {
-        if (encoding_ == TTextEncoding::Windows1252) notes.Add(line, "als Windows-1252 gelesen");
+    // Printable ASCII reads the same in every character set of ours and
+    // needs no decoding.
+    void DecodeIn(std::string_view whole, std::size_t line, TReadNotes& notes) {
+        if (IsPrintableAscii(whole)) {
+            text_ = whole;
+            return;
+        }
+        Keep(Decoded(whole, encoding_), line, notes);
+    }
+
+    // Decoded as UTF-8 without a bad sequence, the text is UTF-8 for
+    // certain; only one with bad sequences needs them counted.
+    void DetectAndDecode(std::string_view whole, std::size_t line, TReadNotes& notes) {
+        if (IsPrintableAscii(whole)) {
+            text_ = whole;
+            return;
+        }
+        TDecodedText text = Decoded(whole, TTextEncoding::Utf8);
+        if (text.BadSequences && DetectedEncoding(whole) == TTextEncoding::Windows1252) {
+            encoding_ = TTextEncoding::Windows1252;
+            notes.Add(line, "als Windows-1252 gelesen");
+            text = Decoded(whole, encoding_);
+        }
+        Keep(std::move(text), line, notes);
+    }
+
+    void Keep(TDecodedText text, std::size_t line, TReadNotes& notes) {
+        if (text.BadSequences) notes.Add(line, "ungültige UTF-8-Folge durch „?“ ersetzt");
+        if (text.Controls) notes.Add(line, "Steuerzeichen durch Leerzeichen ersetzt");
+        decoded_ = std::move(text.Utf8);
+        text_ = decoded_;
     }
 
     TDecodedText Decode(std::string_view bytes) const {
@@ -255,7 +302,10 @@ private:
     TVersion version_;
     TTextEncoding encoding_ = TTextEncoding::Utf8;
     bool named_ = false;  // a character set only iconv knows
-    std::string text_;
+    std::string undone_;  // the value with quoted-printable and escapes undone, where it had any
+    std::string decoded_;
+    std::string_view text_;
+    std::vector<std::string> decodedComponents_;
 };
 
 // The text is the keyword, letter case and trailing blanks aside.
@@ -298,6 +348,11 @@ public:
     bool Cut() const { return cut_; }
     const std::string& Text() const { return text_; }
     std::size_t Number() const { return number_; }
+    // Where the value starts, after the head: a colon inside a quoted
+    // parameter value does not end the head. Nothing for a line without one.
+    std::optional<std::size_t> Colon() const {
+        return headFound_ ? std::optional<std::size_t>(colon_) : std::nullopt;
+    }
 
 private:
     void ScanHead() {
@@ -305,6 +360,7 @@ private:
             if (text_[scanned_] == '"') quoted_ = !quoted_;
             if (text_[scanned_] == ':' && !quoted_) {
                 headFound_ = true;
+                colon_ = scanned_;
                 quotedPrintable_ = ContainsIgnoringAsciiCase(std::string_view(text_).substr(0, scanned_),
                                                              "QUOTED-PRINTABLE");
             }
@@ -314,6 +370,7 @@ private:
     std::string text_;
     std::size_t number_ = 0;
     std::size_t scanned_ = 0;
+    std::size_t colon_ = 0;
     bool quoted_ = false;
     bool quotedPrintable_ = false;
     bool headFound_ = false;
@@ -348,8 +405,7 @@ private:
         // Blank lines, as some programs put between cards, end nothing.
         if (line.empty()) return;
         const bool folded = line[0] == ' ' || line[0] == '\t';
-        const bool cardLine = IsKeyword(line, "END:VCARD") || IsKeyword(line, "BEGIN:VCARD");
-        if (haveLine_ && line_.SoftBreak() && !cardLine) {
+        if (haveLine_ && line_.SoftBreak() && !IsCardLine(line)) {
             line_.Append(line);
         } else if (haveLine_ && folded && !line_.SoftBreak()) {
             // 2.1 keeps the whitespace of a folded line, later versions drop one.
@@ -361,23 +417,34 @@ private:
         }
     }
 
+    static bool IsCardLine(std::string_view line) {
+        return IsKeyword(line, "END:VCARD") || IsKeyword(line, "BEGIN:VCARD");
+    }
+
     void EndLine() {
         if (!haveLine_) return;
         haveLine_ = false;
-        std::optional<TProperty> property = ParseProperty(line_.Text());
+        const std::optional<std::size_t> colon = line_.Colon();
+        std::optional<TProperty> property;
+        if (colon) property = ParseProperty(line_.Text(), *colon);
         // A picture or key is never taken, so that it was cut loses nothing.
-        if (line_.Cut() && !(property && IsBinary(property->Name))) {
+        if (line_.Cut() && !(property && property->Name == TVCardName::Binary)) {
             notes_.Add(line_.Number(), "länger als " + std::to_string(TLogicalLine::kLongest) +
                                            " Bytes, der Rest der Angabe übergangen");
         }
         if (property) Take(*property, line_.Number());
     }
 
-    void Take(TProperty& property, std::size_t line) {
-        const bool isCard = IsKeyword(property.Value, "VCARD");
+    // BEGIN:VCARD or END:VCARD, as which says; those of other components
+    // are properties of the card.
+    static bool Bounds(const TProperty& property, TVCardName which) {
+        return property.Name == which && IsKeyword(property.Value, "VCARD");
+    }
+
+    void Take(const TProperty& property, std::size_t line) {
         const bool agent = agentPending_;
         agentPending_ = false;
-        if (property.Name == "BEGIN" && isCard) {
+        if (Bounds(property, TVCardName::Begin)) {
             if (depth_ == 1 && !agent) {
                 notes_.Add(cardLine_, "Karte " + std::to_string(cards_ + 1) + " „" + Printable(CardName()) +
                                           "“ hat kein „END:VCARD“; sie endet vor Zeile " +
@@ -390,7 +457,7 @@ private:
                 cardLine_ = line;
                 properties_ = 0;
             }
-        } else if (property.Name == "END" && isCard) {
+        } else if (Bounds(property, TVCardName::End)) {
             if (depth_ == 0) {
                 notes_.Add(line, "„END:VCARD“ ohne „BEGIN:VCARD“ übergangen");
             } else if (--depth_ == 0) {
@@ -401,7 +468,7 @@ private:
         }
     }
 
-    void TakeInCard(TProperty& property, std::size_t line) {
+    void TakeInCard(const TProperty& property, std::size_t line) {
         // A card has a few dozen properties; thousands only a hostile file.
         constexpr std::size_t kMostProperties = 1000;
         if (++properties_ > kMostProperties) {
@@ -411,19 +478,21 @@ private:
             }
             return;
         }
-        agentPending_ = property.Name == "AGENT" && property.Value.empty();
-        if (property.Name == "VERSION") {
+        agentPending_ = property.Name == TVCardName::Agent && property.Value.empty();
+        if (property.Name == TVCardName::Version) {
             version_ = property.Value.rfind("2.", 0) == 0 ? TVersion::V21 : TVersion::Modern;
-        } else if (!IsBinary(property.Name)) {
+        } else if (property.Name != TVCardName::Binary) {
             TValueDecoder decoder(property, version_, line, notes_);
-            TVCardProperty decoded;
+            TVCardProperty& decoded = decodedProperty_;
             decoded.Name = property.Name;
-            decoded.Types = std::move(property.Types);
+            decoded.Spelled = property.Spelled;
+            decoded.Types = property.Types;
             decoded.Preferred = property.Preferred;
             decoded.Uri = property.Uri;
-            decoded.Text = decoder.TakeText();
-            if (HasComponents(property.Name)) decoded.Components = decoder.Components();
-            card_.Take(std::move(decoded));
+            decoded.Text = decoder.Text();
+            decoded.Components.clear();
+            if (HasComponents(property.Name)) decoder.AddComponents(decoded.Components);
+            card_.Take(decoded);
         }
     }
 
@@ -436,7 +505,7 @@ private:
         depth_ = 0;
         ++cards_;
         for (const std::string& name : card_.Dropped()) ++dropped_[name];
-        cardRead_(card_.Finished());
+        cardRead_(card_.TakeFinished());
     }
 
     // One note for the file: which properties were not taken, in how many cards.
@@ -452,6 +521,9 @@ private:
     TReadNotes& notes_;
     const TCardRead& cardRead_;
     TCardCollector card_;
+    // Its texts point into the property being taken; it is kept between
+    // properties only so that its list of components keeps its room.
+    TVCardProperty decodedProperty_;
     std::map<std::string, std::size_t> dropped_;  // cards with each property not taken
     TVersion version_ = TVersion::Modern;
     int depth_ = 0;
