@@ -114,11 +114,13 @@ void TCardCollector::Take(const TVCardProperty& property) {
         if (c.Birthday.empty()) c.Birthday = text;
         break;
     case TVCardName::Note: c.Notes.emplace_back(text); break;
+    // What a program writes of itself, and what the reader keeps to itself.
+    case TVCardName::OfTheProgram:
+    case TVCardName::Agent:
+    case TVCardName::Version:
+    case TVCardName::Binary: break;
     case TVCardName::Begin:
     case TVCardName::End:
-    case TVCardName::Version:
-    case TVCardName::Agent:
-    case TVCardName::Binary:
     case TVCardName::Other: Drop(property); break;
     }
 }
@@ -147,12 +149,7 @@ TContact TCardCollector::TakeFinished() {
 }
 
 void TCardCollector::Drop(const TVCardProperty& property) {
-    static constexpr std::string_view kOfTheProgram[] = {
-        "PRODID", "UID",         "REV",    "KIND",    "SOURCE", "NAME", "CLIENTPIDMAP",
-        "LABEL",  "SORT-STRING", "MAILER", "PROFILE", "CLASS",  "AGENT"};
     const std::string_view name = property.Spelled;
     if (property.Text.empty() || name.rfind("X-", 0) == 0) return;
-    if (std::find(std::begin(kOfTheProgram), std::end(kOfTheProgram), name) != std::end(kOfTheProgram))
-        return;
     if (std::find(dropped_.begin(), dropped_.end(), name) == dropped_.end()) dropped_.emplace_back(name);
 }

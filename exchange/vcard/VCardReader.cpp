@@ -16,7 +16,7 @@ enum class TVersion { V21, Modern };
 
 struct TProperty {
     TVCardName Name = TVCardName::Other;
-    std::string Spelled;  // upper case, group prefix dropped
+    std::string Spelled;  // for BEGIN, END and Other: upper case, group prefix dropped
     std::string Charset;
     bool QuotedPrintable = false;
     bool Uri = false;  // VALUE=uri, as 4.0 may give a telephone number
@@ -31,19 +31,50 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
-// In the order of how many cards hold them, so that most names are found early.
-TVCardName NameOf(std::string_view spelled) {
+// Letter case aside; in the order of how many cards hold them, so that
+// most names are found early.
+TVCardName NameOf(std::string_view name) {
     static constexpr std::pair<std::string_view, TVCardName> kNames[] = {
-        {"TEL", TVCardName::Tel},         {"EMAIL", TVCardName::Email},  {"N", TVCardName::N},
-        {"FN", TVCardName::FN},           {"ADR", TVCardName::Adr},      {"NOTE", TVCardName::Note},
-        {"VERSION", TVCardName::Version}, {"BEGIN", TVCardName::Begin},  {"END", TVCardName::End},
-        {"ORG", TVCardName::Org},         {"TITLE", TVCardName::Title},  {"URL", TVCardName::Url},
-        {"BDAY", TVCardName::Bday},       {"AGENT", TVCardName::Agent},  {"PHOTO", TVCardName::Binary},
-        {"LOGO", TVCardName::Binary},     {"SOUND", TVCardName::Binary}, {"KEY", TVCardName::Binary}};
-    for (const auto& [text, name] : kNames) {
-        if (spelled == text) return name;
+        {"TEL", TVCardName::Tel},
+        {"EMAIL", TVCardName::Email},
+        {"N", TVCardName::N},
+        {"FN", TVCardName::FN},
+        {"ADR", TVCardName::Adr},
+        {"NOTE", TVCardName::Note},
+        {"UID", TVCardName::OfTheProgram},
+        {"REV", TVCardName::OfTheProgram},
+        {"VERSION", TVCardName::Version},
+        {"BEGIN", TVCardName::Begin},
+        {"END", TVCardName::End},
+        {"ORG", TVCardName::Org},
+        {"TITLE", TVCardName::Title},
+        {"URL", TVCardName::Url},
+        {"BDAY", TVCardName::Bday},
+        {"PRODID", TVCardName::OfTheProgram},
+        {"KIND", TVCardName::OfTheProgram},
+        {"SOURCE", TVCardName::OfTheProgram},
+        {"NAME", TVCardName::OfTheProgram},
+        {"CLIENTPIDMAP", TVCardName::OfTheProgram},
+        {"LABEL", TVCardName::OfTheProgram},
+        {"SORT-STRING", TVCardName::OfTheProgram},
+        {"MAILER", TVCardName::OfTheProgram},
+        {"PROFILE", TVCardName::OfTheProgram},
+        {"CLASS", TVCardName::OfTheProgram},
+        {"AGENT", TVCardName::Agent},
+        {"PHOTO", TVCardName::Binary},
+        {"LOGO", TVCardName::Binary},
+        {"SOUND", TVCardName::Binary},
+        {"KEY", TVCardName::Binary}};
+    for (const auto& [spelled, known] : kNames) {
+        // Most names differ in length, which is quicker to see than their letters.
+        if (name.size() == spelled.size() && EqualIgnoringAsciiCase(name, spelled)) return known;
     }
     return TVCardName::Other;
+}
+
+// The names a card may be left with unused, which a note then names.
+bool MayBeDropped(TVCardName name) {
+    return name == TVCardName::Begin || name == TVCardName::End || name == TVCardName::Other;
 }
 
 // Calls lineRead(line, number) for every line: LF, CR LF or CR CR LF ends
@@ -132,8 +163,8 @@ TProperty ParseProperty(std::string_view line, std::size_t colon) {
             first = false;
             if (const std::size_t dot = part.rfind('.'); dot != std::string_view::npos)
                 part.remove_prefix(dot + 1);
-            property.Spelled = UpperAscii(part);
-            property.Name = NameOf(property.Spelled);
+            property.Name = NameOf(part);
+            if (MayBeDropped(property.Name)) property.Spelled = UpperAscii(part);
             return;
         }
         if (EqualIgnoringAsciiCase(part, "QUOTED-PRINTABLE") ||
@@ -161,6 +192,7 @@ int HexValue(char c) {
 
 std::string DecodedQuotedPrintable(std::string_view text) {
     std::string out;
+    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '=' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
             HexValue(text[i + 2]) >= 0) {
@@ -176,18 +208,19 @@ std::string DecodedQuotedPrintable(std::string_view text) {
 // Version 2.1 knows only the escaped semicolon; 3.0 and 4.0 escape
 // backslash, comma, semicolon and line breaks. An unknown escape stays.
 std::string Unescaped(std::string_view text, TVersion version) {
+    const auto known = [version](char escaped) {
+        return version == TVersion::V21 ? escaped == ';'
+                                        : std::string_view("\\,;:nN").find(escaped) != std::string_view::npos;
+    };
     std::string out;
+    out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-        const bool known = version == TVersion::V21
-                               ? next == ';'
-                               : std::string_view("\\,;:nN").find(next) != std::string_view::npos;
-        if (text[i] != '\\' || next == '\0' || !known) {
+        if (text[i] != '\\' || i + 1 == text.size() || !known(text[i + 1])) {
             out += text[i];
             continue;
         }
-        out += next == 'n' || next == 'N' ? '\n' : next;
-        ++i;
+        const char escaped = text[++i];
+        out += escaped == 'n' || escaped == 'N' ? '\n' : escaped;
     }
     return out;
 }
@@ -201,8 +234,11 @@ bool NeedsUndoing(std::string_view raw, const TProperty& property) {
 std::string_view RawBytes(std::string_view raw, const TProperty& property, TVersion version,
                           std::string& buffer) {
     if (!NeedsUndoing(raw, property)) return raw;
-    buffer =
-        property.QuotedPrintable ? Unescaped(DecodedQuotedPrintable(raw), version) : Unescaped(raw, version);
+    if (!property.QuotedPrintable) {
+        buffer = Unescaped(raw, version);
+    } else if (buffer = DecodedQuotedPrintable(raw); buffer.find('\\') != std::string::npos) {
+        buffer = Unescaped(buffer, version);
+    }
     return buffer;
 }
 
@@ -315,6 +351,16 @@ bool IsKeyword(std::string_view line, std::string_view keyword) {
     return EqualIgnoringAsciiCase(line, keyword);
 }
 
+// The head holds "QUOTED-PRINTABLE" anywhere, letter case aside. Most heads
+// are too short for it or hold no Q at all, which is quicker to see than
+// the search.
+bool NamesQuotedPrintable(std::string_view head) {
+    constexpr std::string_view kName = "QUOTED-PRINTABLE";
+    if (head.size() < kName.size()) return false;
+    if (head.find('Q') == std::string_view::npos && head.find('q') == std::string_view::npos) return false;
+    return ContainsIgnoringAsciiCase(head, kName);
+}
+
 // A logical line: physical lines joined where folding or a quoted-printable
 // soft break joins them. The colon is searched only in what was added, so a
 // line of many folds costs no more than its length, and a line is kept only
@@ -361,8 +407,7 @@ private:
             if (text_[scanned_] == ':' && !quoted_) {
                 headFound_ = true;
                 colon_ = scanned_;
-                quotedPrintable_ = ContainsIgnoringAsciiCase(std::string_view(text_).substr(0, scanned_),
-                                                             "QUOTED-PRINTABLE");
+                quotedPrintable_ = NamesQuotedPrintable(std::string_view(text_).substr(0, scanned_));
             }
         }
     }
@@ -425,14 +470,20 @@ private:
         if (!haveLine_) return;
         haveLine_ = false;
         const std::optional<std::size_t> colon = line_.Colon();
-        std::optional<TProperty> property;
-        if (colon) property = ParseProperty(line_.Text(), *colon);
-        // A picture or key is never taken, so that it was cut loses nothing.
-        if (line_.Cut() && !(property && property->Name == TVCardName::Binary)) {
-            notes_.Add(line_.Number(), "länger als " + std::to_string(TLogicalLine::kLongest) +
-                                           " Bytes, der Rest der Angabe übergangen");
+        if (!colon) {
+            NoteIfCut();
+            return;
         }
-        if (property) Take(*property, line_.Number());
+        const TProperty property = ParseProperty(line_.Text(), *colon);
+        // A picture or key is never taken, so that it was cut loses nothing.
+        if (property.Name != TVCardName::Binary) NoteIfCut();
+        Take(property, line_.Number());
+    }
+
+    void NoteIfCut() {
+        if (!line_.Cut()) return;
+        notes_.Add(line_.Number(), "länger als " + std::to_string(TLogicalLine::kLongest) +
+                                       " Bytes, der Rest der Angabe übergangen");
     }
 
     // BEGIN:VCARD or END:VCARD, as which says; those of other components
