@@ -43,7 +43,7 @@ struct TVCardTypes {
 
 struct TVCardProperty {
     TVCardName Name = TVCardName::Other;
-    std::string_view Spelled;  // for BEGIN, END and Other, the name in upper case, group prefix dropped
+    std::string_view Spelled;  // the name in upper case, group prefix dropped
     TVCardTypes Types;
     bool Preferred = false;                    // PREF, TYPE=pref or PREF=1
     bool Uri = false;                          // VALUE=uri, as 4.0 may give a telephone number

@@ -16,7 +16,7 @@ enum class TVersion { V21, Modern };
 
 struct TProperty {
     TVCardName Name = TVCardName::Other;
-    std::string Spelled;  // for BEGIN, END and Other: upper case, group prefix dropped
+    std::string_view Spelled;  // upper case, group prefix dropped: in the logical line's head
     std::string Charset;
     bool QuotedPrintable = false;
     bool Uri = false;  // VALUE=uri, as 4.0 may give a telephone number
@@ -31,8 +31,8 @@ bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
 }
 
-// Letter case aside; in the order of how many cards hold them, so that
-// most names are found early.
+// The name is upper case. In the order of how many cards hold them, so
+// that most names are found early.
 TVCardName NameOf(std::string_view name) {
     static constexpr std::pair<std::string_view, TVCardName> kNames[] = {
         {"TEL", TVCardName::Tel},
@@ -66,15 +66,9 @@ TVCardName NameOf(std::string_view name) {
         {"SOUND", TVCardName::Binary},
         {"KEY", TVCardName::Binary}};
     for (const auto& [spelled, known] : kNames) {
-        // Most names differ in length, which is quicker to see than their letters.
-        if (name.size() == spelled.size() && EqualIgnoringAsciiCase(name, spelled)) return known;
+        if (name == spelled) return known;
     }
     return TVCardName::Other;
-}
-
-// The names a card may be left with unused, which a note then names.
-bool MayBeDropped(TVCardName name) {
-    return name == TVCardName::Begin || name == TVCardName::End || name == TVCardName::Other;
 }
 
 // Calls lineRead(line, number) for every line: LF, CR LF or CR CR LF ends
@@ -116,25 +110,26 @@ void ForEachUnescaped(std::string_view text, char separator, bool quotes, TPartF
     partFound(text.substr(std::min(start, text.size())));
 }
 
+// The type is upper case.
 void TakeType(std::string_view type, TProperty& property) {
     TVCardTypes& types = property.Types;
-    if (EqualIgnoringAsciiCase(type, "PREF")) {
+    if (type == "PREF") {
         property.Preferred = true;
-    } else if (EqualIgnoringAsciiCase(type, "HOME")) {
+    } else if (type == "HOME") {
         types.Home = true;
-    } else if (EqualIgnoringAsciiCase(type, "WORK")) {
+    } else if (type == "WORK") {
         types.Work = true;
-    } else if (EqualIgnoringAsciiCase(type, "CELL")) {
+    } else if (type == "CELL") {
         types.Cell = true;
-    } else if (EqualIgnoringAsciiCase(type, "FAX")) {
+    } else if (type == "FAX") {
         types.Fax = true;
-    } else if (EqualIgnoringAsciiCase(type, "PAGER")) {
+    } else if (type == "PAGER") {
         types.Pager = true;
     }
 }
 
 // TYPE=work,voice or TYPE="work,voice" (3.0, 4.0), a bare HOME or CELL
-// (2.1); PREF as a type or, in 4.0, as PREF=1. Letter case aside.
+// (2.1); PREF as a type or, in 4.0, as PREF=1. The parameter is upper case.
 void TakeKind(std::string_view parameter, TProperty& property) {
     const std::size_t equals = parameter.find('=');
     const std::string_view name = equals == std::string_view::npos ? "TYPE" : parameter.substr(0, equals);
@@ -145,35 +140,39 @@ void TakeKind(std::string_view parameter, TProperty& property) {
         unquoted.erase(std::remove(unquoted.begin(), unquoted.end(), '"'), unquoted.end());
         values = unquoted;
     }
-    if (EqualIgnoringAsciiCase(name, "PREF")) {
+    if (name == "PREF") {
         property.Preferred = true;
         return;
     }
-    if (!EqualIgnoringAsciiCase(name, "TYPE")) return;
+    if (name != "TYPE") return;
     ForEachUnescaped(values, ',', true, [&property](std::string_view type) { TakeType(type, property); });
 }
 
-// The head of the line, before the colon, is the name and its parameters.
-TProperty ParseProperty(std::string_view line, std::size_t colon) {
+// The line's head, in upper case, stands letter for letter beside the
+// head in the line itself, which the character set is taken from as spelled.
+TProperty ParseProperty(std::string_view line, std::string_view upperHead) {
     TProperty property;
-    property.Value = line.substr(colon + 1);
+    property.Value = line.substr(upperHead.size() + 1);
+    const auto asSpelled = [line, upperHead](std::string_view upper) {
+        return line.substr(static_cast<std::size_t>(upper.data() - upperHead.data()), upper.size());
+    };
     bool first = true;
-    ForEachUnescaped(line.substr(0, colon), ';', true, [&](std::string_view part) {
+    ForEachUnescaped(upperHead, ';', true, [&](std::string_view part) {
         if (first) {
             first = false;
             if (const std::size_t dot = part.rfind('.'); dot != std::string_view::npos)
                 part.remove_prefix(dot + 1);
             property.Name = NameOf(part);
-            if (MayBeDropped(property.Name)) property.Spelled = UpperAscii(part);
+            property.Spelled = part;
             return;
         }
-        if (EqualIgnoringAsciiCase(part, "QUOTED-PRINTABLE") ||
-            EqualIgnoringAsciiCase(part, "ENCODING=QUOTED-PRINTABLE")) {
+        constexpr std::string_view kCharset = "CHARSET=";
+        if (part == "QUOTED-PRINTABLE" || part == "ENCODING=QUOTED-PRINTABLE") {
             property.QuotedPrintable = true;
-        } else if (EqualIgnoringAsciiCase(part, "VALUE=URI")) {
+        } else if (part == "VALUE=URI") {
             property.Uri = true;
-        } else if (StartsWithIgnoringCase(part, "CHARSET=")) {
-            property.Charset = std::string(part.substr(8));
+        } else if (part.substr(0, kCharset.size()) == kCharset) {
+            property.Charset = std::string(asSpelled(part).substr(kCharset.size()));
             property.Charset.erase(std::remove(property.Charset.begin(), property.Charset.end(), '"'),
                                    property.Charset.end());
         } else {
@@ -351,16 +350,6 @@ bool IsKeyword(std::string_view line, std::string_view keyword) {
     return EqualIgnoringAsciiCase(line, keyword);
 }
 
-// The head holds "QUOTED-PRINTABLE" anywhere, letter case aside. Most heads
-// are too short for it or hold no Q at all, which is quicker to see than
-// the search.
-bool NamesQuotedPrintable(std::string_view head) {
-    constexpr std::string_view kName = "QUOTED-PRINTABLE";
-    if (head.size() < kName.size()) return false;
-    if (head.find('Q') == std::string_view::npos && head.find('q') == std::string_view::npos) return false;
-    return ContainsIgnoringAsciiCase(head, kName);
-}
-
 // A logical line: physical lines joined where folding or a quoted-printable
 // soft break joins them. The colon is searched only in what was added, so a
 // line of many folds costs no more than its length, and a line is kept only
@@ -394,28 +383,43 @@ public:
     bool Cut() const { return cut_; }
     const std::string& Text() const { return text_; }
     std::size_t Number() const { return number_; }
-    // Where the value starts, after the head: a colon inside a quoted
-    // parameter value does not end the head. Nothing for a line without one.
-    std::optional<std::size_t> Colon() const {
-        return headFound_ ? std::optional<std::size_t>(colon_) : std::nullopt;
+    // The name and parameters before the colon, in upper case as they are
+    // compared, letter for letter beside the text's own; nothing for a line
+    // without a colon.
+    std::optional<std::string_view> UpperHead() const {
+        return headFound_ ? std::optional<std::string_view>(upperHead_) : std::nullopt;
     }
 
 private:
+    // A colon inside a quoted parameter value does not end the head.
     void ScanHead() {
-        for (; !headFound_ && scanned_ < text_.size(); ++scanned_) {
-            if (text_[scanned_] == '"') quoted_ = !quoted_;
-            if (text_[scanned_] == ':' && !quoted_) {
-                headFound_ = true;
-                colon_ = scanned_;
-                quotedPrintable_ = NamesQuotedPrintable(std::string_view(text_).substr(0, scanned_));
+        const std::string_view text = text_;
+        while (!headFound_ && scanned_ < text.size()) {
+            const std::size_t quote = text.find('"', scanned_);
+            const std::size_t colon = quoted_ ? std::string_view::npos : text.find(':', scanned_);
+            if (colon < quote) {
+                HeadFound(colon);
+            } else if (quote != std::string_view::npos) {
+                quoted_ = !quoted_;
+                scanned_ = quote + 1;
+            } else {
+                scanned_ = text.size();
             }
         }
     }
 
+    void HeadFound(std::size_t colon) {
+        headFound_ = true;
+        scanned_ = colon + 1;
+        upperHead_.assign(text_, 0, colon);
+        for (char& c : upperHead_) c = UpperAsciiLetter(c);
+        quotedPrintable_ = upperHead_.find("QUOTED-PRINTABLE") != std::string::npos;
+    }
+
     std::string text_;
+    std::string upperHead_;
     std::size_t number_ = 0;
     std::size_t scanned_ = 0;
-    std::size_t colon_ = 0;
     bool quoted_ = false;
     bool quotedPrintable_ = false;
     bool headFound_ = false;
@@ -469,12 +473,12 @@ private:
     void EndLine() {
         if (!haveLine_) return;
         haveLine_ = false;
-        const std::optional<std::size_t> colon = line_.Colon();
-        if (!colon) {
+        const std::optional<std::string_view> upperHead = line_.UpperHead();
+        if (!upperHead) {
             NoteIfCut();
             return;
         }
-        const TProperty property = ParseProperty(line_.Text(), *colon);
+        const TProperty property = ParseProperty(line_.Text(), *upperHead);
         // A picture or key is never taken, so that it was cut loses nothing.
         if (property.Name != TVCardName::Binary) NoteIfCut();
         Take(property, line_.Number());
