@@ -96,6 +96,13 @@ void ForEachPhysicalLine(std::string_view bytes, TLineRead lineRead) {
 template <typename TPartFound>
 void ForEachUnescaped(std::string_view text, char separator, bool quotes, TPartFound partFound) {
     std::size_t start = 0;
+    // Most texts hold no escape or quote at all: each separator ends a part.
+    if (text.find(quotes ? '"' : '\\') == std::string_view::npos) {
+        for (std::size_t end; (end = text.find(separator, start)) != std::string_view::npos; start = end + 1)
+            partFound(text.substr(start, end - start));
+        partFound(text.substr(start));
+        return;
+    }
     bool quoted = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && !quotes) {
@@ -411,7 +418,8 @@ private:
     void HeadFound(std::size_t colon) {
         headFound_ = true;
         scanned_ = colon + 1;
-        upperHead_.assign(text_, 0, colon);
+        upperHead_.clear();
+        upperHead_.append(text_, 0, colon);
         for (char& c : upperHead_) c = UpperAsciiLetter(c);
         quotedPrintable_ = upperHead_.find("QUOTED-PRINTABLE") != std::string::npos;
     }
