@@ -360,13 +360,15 @@ bool IsKeyword(std::string_view line, std::string_view keyword) {
 // A logical line: physical lines joined where folding or a quoted-printable
 // soft break joins them. The colon is searched only in what was added, so a
 // line of many folds costs no more than its length, and a line is kept only
-// up to a length no field needs more of.
+// up to a length no field needs more of. A line of one physical line, as
+// most are, is taken where it stands in the file; only joining copies.
 class TLogicalLine {
 public:
     static constexpr std::size_t kLongest = 8192;
 
     void Start(std::string_view line, std::size_t number) {
-        text_.clear();
+        text_ = {};
+        physicalLines_ = 0;
         number_ = number;
         scanned_ = 0;
         quoted_ = false;
@@ -380,15 +382,15 @@ public:
     void Append(std::string_view line) {
         const std::size_t room = kLongest - std::min(kLongest, text_.size());
         cut_ = cut_ || line.size() > room;
-        text_.append(line.substr(0, room));
+        Join(line.substr(0, room));
         ScanHead();
         softBreak_ = quotedPrintable_ && !line.empty() && line.back() == '=';
-        if (softBreak_ && !cut_) text_.pop_back();
+        if (softBreak_ && !cut_) text_.remove_suffix(1);
     }
 
     bool SoftBreak() const { return softBreak_; }
     bool Cut() const { return cut_; }
-    const std::string& Text() const { return text_; }
+    std::string_view Text() const { return text_; }
     std::size_t Number() const { return number_; }
     // The name and parameters before the colon, in upper case as they are
     // compared, letter for letter beside the text's own; nothing for a line
@@ -398,19 +400,32 @@ public:
     }
 
 private:
+    void Join(std::string_view more) {
+        if (++physicalLines_ == 1) {
+            text_ = more;
+            return;
+        }
+        if (physicalLines_ == 2) {
+            joined_.assign(text_);
+        } else {
+            joined_.resize(text_.size());  // a soft break's "=" came off the text only
+        }
+        joined_.append(more);
+        text_ = joined_;
+    }
+
     // A colon inside a quoted parameter value does not end the head.
     void ScanHead() {
-        const std::string_view text = text_;
-        while (!headFound_ && scanned_ < text.size()) {
-            const std::size_t quote = text.find('"', scanned_);
-            const std::size_t colon = quoted_ ? std::string_view::npos : text.find(':', scanned_);
+        while (!headFound_ && scanned_ < text_.size()) {
+            const std::size_t quote = text_.find('"', scanned_);
+            const std::size_t colon = quoted_ ? std::string_view::npos : text_.find(':', scanned_);
             if (colon < quote) {
                 HeadFound(colon);
             } else if (quote != std::string_view::npos) {
                 quoted_ = !quoted_;
                 scanned_ = quote + 1;
             } else {
-                scanned_ = text.size();
+                scanned_ = text_.size();
             }
         }
     }
@@ -419,12 +434,14 @@ private:
         headFound_ = true;
         scanned_ = colon + 1;
         upperHead_.clear();
-        upperHead_.append(text_, 0, colon);
+        upperHead_.append(text_.substr(0, colon));
         for (char& c : upperHead_) c = UpperAsciiLetter(c);
         quotedPrintable_ = upperHead_.find("QUOTED-PRINTABLE") != std::string::npos;
     }
 
-    std::string text_;
+    std::string_view text_;  // in the file, or in joined_
+    std::string joined_;
+    std::size_t physicalLines_ = 0;
     std::string upperHead_;
     std::size_t number_ = 0;
     std::size_t scanned_ = 0;
