@@ -272,9 +272,13 @@ public:
             notes.Add(line, "Zeichensatz „" + Printable(property.Charset) +
                                 "“ unbekannt oder unpassend, der Wert wurde erkannt");
         }
-        if (ours) {
-            encoding_ = *ours;
-            DecodeIn(whole, line, notes);
+        if (ours) encoding_ = *ours;
+        // Printable ASCII reads the same in every character set of ours and
+        // needs no decoding.
+        if (IsPrintableAscii(whole)) {
+            text_ = whole;
+        } else if (ours) {
+            Keep(Decoded(whole, encoding_), line, notes);
         } else {
             DetectAndDecode(whole, line, notes);
         }
@@ -300,23 +304,9 @@ public:
     }
 
 private:
-    // Printable ASCII reads the same in every character set of ours and
-    // needs no decoding.
-    void DecodeIn(std::string_view whole, std::size_t line, TReadNotes& notes) {
-        if (IsPrintableAscii(whole)) {
-            text_ = whole;
-            return;
-        }
-        Keep(Decoded(whole, encoding_), line, notes);
-    }
-
     // Decoded as UTF-8 without a bad sequence, the text is UTF-8 for
     // certain; only one with bad sequences needs them counted.
     void DetectAndDecode(std::string_view whole, std::size_t line, TReadNotes& notes) {
-        if (IsPrintableAscii(whole)) {
-            text_ = whole;
-            return;
-        }
         TDecodedText text = Decoded(whole, TTextEncoding::Utf8);
         if (text.BadSequences && DetectedEncoding(whole) == TTextEncoding::Windows1252) {
             encoding_ = TTextEncoding::Windows1252;
