@@ -803,12 +803,15 @@ void ReadCsv(std::string_view bytes, TReadNotes& notes, const TCardRead& cardRea
     const std::optional<char> named = NamedSeparator(text);
     // Its line end stays, a blank line to the parser, so that lines are still counted from the file's first.
     if (named) text.remove_prefix(5);
-    const TTextEncoding encoding = DetectedEncoding(text);
+    // A file of clean UTF-8, as most are, is parsed where it stands; any
+    // other is decoded once, here, so that the parser reads text.
+    const bool clean = IsCleanUtf8(text);
+    const TTextEncoding encoding = clean ? TTextEncoding::Utf8 : DetectedEncoding(text);
     if (encoding == TTextEncoding::Windows1252) {
         notes.Add(0, "Zeichensatz: Windows-1252 (die Datei ist kein UTF-8)");
     }
-    // Decoded once, here; the parser reads text.
-    const TMarkedText decoded = DecodedWithMarks(text, encoding);
+    const TMarkedText decoded = clean ? TMarkedText() : DecodedWithMarks(text, encoding);
+    const std::string_view parsed = clean ? text : std::string_view(decoded.Utf8);
     const TCellMeasure measure =
         encoding == TTextEncoding::Windows1252 ? TCellMeasure::Characters : TCellMeasure::Utf8Bytes;
     // The separator is the one under which the header names the most known
@@ -818,14 +821,14 @@ void ReadCsv(std::string_view bytes, TReadNotes& notes, const TCardRead& cardRea
     std::size_t best = 0;
     const std::string candidates = named ? std::string(1, *named) : std::string(";,\t");
     for (char separator : candidates) {
-        const std::size_t known = Known(ColumnsOf(HeaderUnder(separator, decoded.Utf8, measure)));
+        const std::size_t known = Known(ColumnsOf(HeaderUnder(separator, parsed, measure)));
         if (known > best) {
             best = known;
             chosen = separator;
         }
     }
-    if (chosen == 0) RefuseHeader(decoded.Utf8, measure);
-    TCsvParser parser(decoded.Utf8, chosen, measure);
+    if (chosen == 0) RefuseHeader(parsed, measure);
+    TCsvParser parser(parsed, chosen, measure);
     TCsvRow row;
     parser.Next(row);
     NoteRow(row, notes);
