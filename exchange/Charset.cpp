@@ -298,6 +298,8 @@ TMarkedText DecodedWithMarks(std::string_view bytes, TTextEncoding encoding) {
     return {};
 }
 
+bool IsCleanUtf8(std::string_view bytes) { return CleanUtf8Length(bytes) == bytes.size(); }
+
 TDecodedText Decoded(std::string_view bytes, TTextEncoding encoding) {
     return Unmarked(DecodedWithMarks(bytes, encoding));
 }

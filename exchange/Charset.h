@@ -51,6 +51,9 @@ struct TMarkedText {
     std::vector<std::size_t> Controls;      // where a space stands for a control character
 };
 TMarkedText DecodedWithMarks(std::string_view bytes, TTextEncoding encoding);
+// Whether the bytes are UTF-8 without a control character but TAB, CR and
+// LF: text that decoding leaves as it is.
+bool IsCleanUtf8(std::string_view bytes);
 
 // The text as a terminal may show it: control characters, C1 ones too, and
 // the characters that reorder or break a line (bidirectional overrides and

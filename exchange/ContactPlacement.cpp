@@ -1,6 +1,7 @@
 #include "ContactPlacement.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "exchange/FieldFit.h"
 #include "exchange/PostalLine.h"
@@ -81,6 +82,21 @@ std::string GermanDate(const std::string& text) {
     return text;
 }
 
+// The items in the order before gives, those of equal rank as they came.
+// Sorted in place by insertion, without the buffer std::stable_sort takes:
+// a card has a few numbers and addresses.
+template <typename TItem, typename TBefore>
+std::vector<const TItem*> InOrder(const std::vector<TItem>& items, TBefore before) {
+    std::vector<const TItem*> order;
+    order.reserve(items.size());
+    for (const TItem& item : items) {
+        auto place = order.end();
+        while (place != order.begin() && before(item, **std::prev(place))) --place;
+        order.insert(place, &item);
+    }
+    return order;
+}
+
 class TPlacement {
 public:
     explicit TPlacement(const TContact& contact) : contact_(contact) {}
@@ -134,12 +150,11 @@ private:
     // Private before business before other, a preferred one before all; the
     // first with a street, a town or a postcode goes into the fields.
     void PlaceAddresses() {
-        std::vector<const TContactAddress*> order;
-        for (const TContactAddress& address : contact_.Addresses) order.push_back(&address);
-        std::stable_sort(order.begin(), order.end(), [](const TContactAddress* a, const TContactAddress* b) {
-            if (a->Preferred != b->Preferred) return a->Preferred;
-            return a->Place < b->Place;
-        });
+        const std::vector<const TContactAddress*> order =
+            InOrder(contact_.Addresses, [](const TContactAddress& a, const TContactAddress& b) {
+                if (a.Preferred != b.Preferred) return a.Preferred;
+                return a.Place < b.Place;
+            });
         const auto chosen = std::find_if(order.begin(), order.end(), [](const TContactAddress* a) {
             return a->HasStreetOrTown() || !a->Postcode.empty();
         });
@@ -168,11 +183,9 @@ private:
     // to the notes with their kind. A fax number is none to call: among the
     // others in "Telefon" it could not be told apart, so it is a note.
     void PlacePhones() {
-        std::vector<const TContactPhone*> order;
-        for (const TContactPhone& phone : contact_.Phones) order.push_back(&phone);
-        std::stable_sort(order.begin(), order.end(), [](const TContactPhone* a, const TContactPhone* b) {
-            return a->Preferred > b->Preferred;
-        });
+        const std::vector<const TContactPhone*> order =
+            InOrder(contact_.Phones,
+                    [](const TContactPhone& a, const TContactPhone& b) { return a.Preferred > b.Preferred; });
         std::string& phones = Text(TRecordField::Telefon);
         bool full = false;
         for (const TContactPhone* phone : order) {

@@ -79,8 +79,11 @@ TFieldFit FitToField(TRecordField field, std::string_view utf8) {
 
 bool FitsInField(TRecordField field, std::string_view utf8) {
     // No character gives more bytes in the record than in UTF-8, but a lone
-    // CR or LF of a note, which becomes CR LF.
-    const bool mayGrow = field == TRecordField::Notizen && HasLoneLineBreak(utf8);
-    if (!mayGrow && utf8.size() <= LayoutOf(field).Capacity) return true;
+    // CR or LF of a note, which becomes CR LF: at most twice as many.
+    const std::size_t capacity = LayoutOf(field).Capacity;
+    const bool isNote = field == TRecordField::Notizen;
+    if (isNote && 2 * utf8.size() <= capacity) return true;
+    const bool mayGrow = isNote && HasLoneLineBreak(utf8);
+    if (!mayGrow && utf8.size() <= capacity) return true;
     return !FitToField(field, utf8).Cut;
 }

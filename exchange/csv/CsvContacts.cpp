@@ -455,9 +455,17 @@ std::size_t Known(const TColumns& columns) {
 
 // Google puts several values of one kind into one cell of its numbered
 // columns ("Phone 1 - Value"); in any other column " ::: " is text.
-std::vector<std::string> ValuesOf(const TColumn& column, const std::string& cell) {
-    if (column.Group == TGroup::None) return {cell};
-    return SplitAt(cell, " ::: ");
+template <typename TValueFound>
+void ForEachValueOf(const TColumn& column, std::string_view cell, TValueFound valueFound) {
+    if (column.Group == TGroup::None) {
+        valueFound(cell);
+        return;
+    }
+    constexpr std::string_view kBetween = " ::: ";
+    for (std::size_t at; (at = cell.find(kBetween)) != std::string_view::npos;
+         cell.remove_prefix(at + kBetween.size()))
+        valueFound(cell.substr(0, at));
+    valueFound(cell);
 }
 
 // Google marks the preferred value's kind with "* ": "* Mobile".
@@ -592,7 +600,7 @@ private:
         case M::Phone: TakePhones(column, cell); return;
         case M::Email: TakeEmails(column, cell); return;
         case M::WebPage:
-            for (const std::string& page : ValuesOf(column, cell)) c.WebPages.push_back(page);
+            ForEachValueOf(column, cell, [&c](std::string_view page) { c.WebPages.emplace_back(page); });
             return;
         case M::Birthday: SetOnce(index, c.Birthday, cell); return;
         case M::BirthYear: birth_.Year = cell; return;
@@ -607,16 +615,16 @@ private:
     void TakePhones(const TColumn& column, const std::string& cell) {
         const TKind kind = GroupKind(column);
         const TPhoneKind phoneKind = column.Group == TGroup::None ? column.Phone : PhoneKindNamed(kind.Name);
-        for (const std::string& number : ValuesOf(column, cell)) {
-            if (!number.empty()) contact_.Phones.push_back({phoneKind, kind.Preferred, number});
-        }
+        ForEachValueOf(column, cell, [&](std::string_view number) {
+            if (!number.empty()) contact_.Phones.push_back({phoneKind, kind.Preferred, std::string(number)});
+        });
     }
 
     void TakeEmails(const TColumn& column, const std::string& cell) {
         std::vector<std::string> values;
-        for (std::string& email : ValuesOf(column, cell)) {
-            if (!email.empty()) values.push_back(std::move(email));
-        }
+        ForEachValueOf(column, cell, [&values](std::string_view email) {
+            if (!email.empty()) values.emplace_back(email);
+        });
         std::vector<std::string>& emails = contact_.Emails;
         emails.insert(GroupKind(column).Preferred ? emails.begin() : emails.end(), values.begin(),
                       values.end());
@@ -795,12 +803,15 @@ void ReadCsv(std::string_view bytes, TReadNotes& notes, const TCardRead& cardRea
     const std::optional<char> named = NamedSeparator(text);
     // Its line end stays, a blank line to the parser, so that lines are still counted from the file's first.
     if (named) text.remove_prefix(5);
-    const TTextEncoding encoding = DetectedEncoding(text);
+    // A file of clean UTF-8, as most are, is parsed where it stands; any
+    // other is decoded once, here, so that the parser reads text.
+    const bool clean = IsCleanUtf8(text);
+    const TTextEncoding encoding = clean ? TTextEncoding::Utf8 : DetectedEncoding(text);
     if (encoding == TTextEncoding::Windows1252) {
         notes.Add(0, "Zeichensatz: Windows-1252 (die Datei ist kein UTF-8)");
     }
-    // Decoded once, here; the parser reads text.
-    const TMarkedText decoded = DecodedWithMarks(text, encoding);
+    const TMarkedText decoded = clean ? TMarkedText() : DecodedWithMarks(text, encoding);
+    const std::string_view parsed = clean ? text : std::string_view(decoded.Utf8);
     const TCellMeasure measure =
         encoding == TTextEncoding::Windows1252 ? TCellMeasure::Characters : TCellMeasure::Utf8Bytes;
     // The separator is the one under which the header names the most known
@@ -810,14 +821,14 @@ void ReadCsv(std::string_view bytes, TReadNotes& notes, const TCardRead& cardRea
     std::size_t best = 0;
     const std::string candidates = named ? std::string(1, *named) : std::string(";,\t");
     for (char separator : candidates) {
-        const std::size_t known = Known(ColumnsOf(HeaderUnder(separator, decoded.Utf8, measure)));
+        const std::size_t known = Known(ColumnsOf(HeaderUnder(separator, parsed, measure)));
         if (known > best) {
             best = known;
             chosen = separator;
         }
     }
-    if (chosen == 0) RefuseHeader(decoded.Utf8, measure);
-    TCsvParser parser(decoded.Utf8, chosen, measure);
+    if (chosen == 0) RefuseHeader(parsed, measure);
+    TCsvParser parser(parsed, chosen, measure);
     TCsvRow row;
     parser.Next(row);
     NoteRow(row, notes);
