@@ -230,6 +230,84 @@ TEST(VCardReading, OddInputIsTakenWithoutHarm) {
     EXPECT_THROW(ReadVCards(""), DataError);
 }
 
+// Values are split at their semicolons as the raw line has them: an escaped
+// one or one that quoted-printable or a character set makes stays in its
+// component, however the value was decoded.
+TEST(VCardReading, SplitsComponentsOnlyWhereTheLineHasASemicolon) {
+    struct TCase {
+        const char* Line;
+        const char* Family;
+        const char* Given;
+    };
+    const TCase cases[] = {
+        {"N:M\xC3\xBCller;Hans;;;", "M\xC3\xBCller", "Hans"},
+        {"N:Stra\\;\xC3\x9F"
+         "e;Eva;;;",
+         "Stra;\xC3\x9F"
+         "e",
+         "Eva"},
+        {"N;ENCODING=QUOTED-PRINTABLE:M=3Bller=C3=BC;Hans", "M;ller\xC3\xBC", "Hans"},
+        {"N;CHARSET=ISO-8859-1:M\xFCller;J\xFCrgen", "M\xC3\xBCller", "J\xC3\xBCrgen"},
+        {"N;CHARSET=windows-1252:\x80uro;Eva",
+         "\xE2\x82\xAC"
+         "uro",
+         "Eva"},
+        {"N:Stra\xDF"
+         "e;K\xF6nig",
+         "Stra\xC3\x9F"
+         "e",
+         "K\xC3\xB6nig"},
+        {"N:Gro\xC3\x9F\xFF;Eva", "Gro\xC3\x9F?", "Eva"},
+    };
+    for (const TCase& c : cases) {
+        const std::vector<TContact> cards =
+            ReadVCards(std::string("BEGIN:VCARD\r\nVERSION:3.0\r\n") + c.Line + "\r\nEND:VCARD\r\n");
+        ASSERT_EQ(cards.size(), 1u) << c.Line;
+        EXPECT_EQ(cards[0].Family, c.Family) << c.Line;
+        EXPECT_EQ(cards[0].Given, c.Given) << c.Line;
+    }
+    const std::vector<TContact> cards = ReadVCards(
+        "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+        "ADR;HOME;CHARSET=ISO-8859-1:;;Stra\xDF"
+        "e 1\\;Hof;K\xF6ln;;50667;\r\n"
+        "ORG;ENCODING=QUOTED-PRINTABLE:M=C3=BCller=3B S=C3=B6hne;Vertrieb\r\n"
+        "END:VCARD\r\n");
+    ASSERT_EQ(cards.size(), 1u);
+    ASSERT_EQ(cards[0].Addresses.size(), 1u);
+    EXPECT_EQ(cards[0].Addresses[0].Street,
+              "Stra\xC3\x9F"
+              "e 1;Hof");
+    EXPECT_EQ(cards[0].Addresses[0].Town, "K\xC3\xB6ln");
+    EXPECT_EQ(cards[0].Addresses[0].Postcode, "50667");
+    EXPECT_EQ(cards[0].Organisation, "M\xC3\xBCller; S\xC3\xB6hne, Vertrieb");
+}
+
+// A head is read for its name and parameters letter case aside, a colon
+// in a quoted parameter value ends nothing, and a note names the character
+// set as the line spells it.
+TEST(VCardReading, ReadsHeadsAndJoinedLinesAsWritten) {
+    TReadNotes notes;
+    std::vector<TContact> cards;
+    ReadVCards(
+        "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+        "fn;X-Ort=\"a:b\";Charset=Gibt-Es-Nicht:Eva\r\n"
+        "item7.tel;type=Cell;Pref:0171 1\r\n"
+        "Note;Quoted-Printable:eins =\r\nzwei =\r\ndrei\r\n"
+        "NOTE:gefaltet\r\n"
+        " \t weiter\r\n"
+        "END:VCARD\r\n",
+        notes, [&cards](TContact&& card) { cards.push_back(std::move(card)); });
+    ASSERT_EQ(cards.size(), 1u);
+    EXPECT_EQ(cards[0].DisplayName, "Eva");
+    ASSERT_EQ(cards[0].Phones.size(), 1u);
+    EXPECT_EQ(cards[0].Phones[0].Kind, TPhoneKind::Mobile);
+    EXPECT_TRUE(cards[0].Phones[0].Preferred);
+    EXPECT_EQ(cards[0].Notes, (std::vector<std::string>{"eins zwei drei", "gefaltet \t weiter"}));
+    EXPECT_EQ(notes.Lines(), (std::vector<std::string>{
+                                 "Zeile 3: Zeichensatz \xE2\x80\x9EGibt-Es-Nicht\xE2\x80\x9C unbekannt oder "
+                                 "unpassend, der Wert wurde erkannt"}));
+}
+
 TEST(VCardReading, TellsAVCardFromCsv) {
     EXPECT_TRUE(LooksLikeVCard("\xEF\xBB\xBF\r\n  begin:vcard\r\n"));
     EXPECT_FALSE(LooksLikeVCard("\xEF\xBB\xBFName;Anschrift\r\n"));
