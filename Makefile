@@ -4,7 +4,7 @@ BUILD_TYPE ?= RelWithDebInfo
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build test run install deb bench fuzz clean
+.PHONY: all deps configure build test run install deb bench same-results fuzz clean
 
 all: build
 
@@ -52,6 +52,18 @@ bench: deps
 	cmake -S . -B $(BENCH_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DNODRIX_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target nodrix_bench
 	$(BENCH_BUILD_DIR)/bench/nodrix_bench $(BENCH_FLAGS)
+
+# The data tool gives the same results byte for byte as the build whose
+# digest bench/same-results.sha256 holds: the records its imports append,
+# their reports, every export and check's findings, over the generated
+# inputs and the fuzzers' seeds. A change meant to alter them writes the new
+# digest there (bench/compare-daten --digest) and says why.
+same-results: deps
+	cmake -S . -B $(BENCH_BUILD_DIR) -DCMAKE_BUILD_TYPE=Release -DNODRIX_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build $(BENCH_BUILD_DIR) -j $(JOBS) --target nodrix-daten nodrix_bench_inputs
+	@digest=$$(bench/compare-daten --digest $(BENCH_BUILD_DIR)/nodrix-daten $(BENCH_BUILD_DIR)/bench/nodrix_bench_inputs) && \
+	if [ "$$digest" = "$$(cat bench/same-results.sha256)" ]; then echo "Same results as before."; \
+	else echo "The data tool's results changed: $$digest, not $$(cat bench/same-results.sha256)." >&2; exit 1; fi
 
 # The fuzzers, built with clang in their own folder: the data file fuzzer, the
 # vCard reader, the CSV reader, the whole import and the way out (records
