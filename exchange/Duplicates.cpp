@@ -71,25 +71,32 @@ std::string_view TNewCards::TextsOf(const TCard& card) const {
 std::size_t TNewCards::FirstWithHash(std::uint64_t hash) const {
     if (slots_.empty()) return kNone;
     const std::size_t mask = slots_.size() - 1;
+    const auto bits = static_cast<std::uint32_t>(hash);
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
-        if (slots_[slot] == 0) return kNone;
-        if (cards_[slots_[slot] - 1].Hash == hash) return slots_[slot] - 1;
+        const TSlot& found = slots_[slot];
+        if (found.Card == 0) return kNone;
+        if (found.HashBits == bits && cards_[found.Card - 1].Hash == hash) return found.Card - 1;
     }
 }
 
+void TNewCards::Place(TSlot slot) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = slot.HashBits & mask;
+    while (slots_[at].Card != 0) at = (at + 1) & mask;
+    slots_[at] = slot;
+}
+
 void TNewCards::IndexHash(std::size_t card) {
+    // The low 32 bits place a slot in any table of up to 2^32 slots.
+    static_assert(sizeof(TIndex) == sizeof(std::uint32_t));
     if (2 * (hashes_ + 1) > slots_.size()) {
-        std::vector<TIndex> old(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+        std::vector<TSlot> old(std::max<std::size_t>(64, 2 * slots_.size()));
         old.swap(slots_);
-        hashes_ = 0;
-        for (const TIndex indexed : old) {
-            if (indexed != 0) IndexHash(indexed - 1);
+        for (const TSlot& indexed : old) {
+            if (indexed.Card != 0) Place(indexed);
         }
     }
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = cards_[card].Hash & mask;
-    while (slots_[slot] != 0) slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<TIndex>(card + 1);
+    Place({static_cast<TIndex>(card + 1), static_cast<std::uint32_t>(cards_[card].Hash)});
     ++hashes_;
 }
 

@@ -70,12 +70,21 @@ private:
     std::size_t FirstWithHash(std::uint64_t hash) const;
     void IndexHash(std::size_t card);
 
+    // Open addressing, never more than half full: each slot the number of
+    // the first card of a hash, plus one, or 0, and the hash's low 32 bits,
+    // which tell a slot of another hash and place the card again when the
+    // table grows without a look at the card (most lookups find no card, and
+    // the cards of a large import lie far apart in memory).
+    struct TSlot {
+        TIndex Card = 0;
+        std::uint32_t HashBits = 0;
+    };
+    void Place(TSlot slot);
+
     std::string texts_;
     std::string names_;
     std::vector<TCard> cards_;
-    // Open addressing: each slot the number of the first card of a hash,
-    // plus one, or 0; never more than half full.
-    std::vector<TIndex> slots_;
+    std::vector<TSlot> slots_;
     std::size_t hashes_ = 0;
     std::size_t recordsCompared_ = 0;
 };
