@@ -126,8 +126,35 @@ void TNewCards::Add(const TAddressRecord& record, std::size_t cardNumber, std::s
     cards_[other].NextWithHash = static_cast<TIndex>(index);
 }
 
+namespace {
+
+std::uint64_t HashOfName(std::string_view storedName) { return HashOf(storedName, 0xC2B2AE3D27D4EB4Full); }
+
+}  // namespace
+
+void TNewCards::FilterNames() {
+    constexpr std::size_t kBitsACard = 16, kMostWords = std::size_t{1} << 18;  // 2 MiB
+    std::size_t words = 16;
+    while (words < kMostWords && words * 64 < kBitsACard * cards_.size()) words *= 2;
+    nameFilter_.assign(words, 0);
+    for (const TCard& card : cards_) {
+        std::string_view texts = TextsOf(card);
+        const std::uint64_t bit = HashOfName(NextStoredField(texts)) & (words * 64 - 1);
+        nameFilter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+    filteredCards_ = cards_.size();
+}
+
+bool TNewCards::MayBeACardsName(const TAddressRecord& record) const {
+    const std::uint64_t bit =
+        HashOfName(StoredField(record, TRecordField::Name)) & (nameFilter_.size() * 64 - 1);
+    return (nameFilter_[bit / 64] >> (bit % 64) & 1) != 0;
+}
+
 void TNewCards::CompareRecord(const TAddressRecord& record) {
     ++recordsCompared_;
+    if (filteredCards_ != cards_.size() || nameFilter_.empty()) FilterNames();
+    if (!MayBeACardsName(record)) return;
     for (std::size_t card = FirstWithHash(HashOfRecord(record)); card != kNone;
          card = cards_[card].NextWithHash) {
         if (!SameTexts(record, TextsOf(cards_[card]))) continue;

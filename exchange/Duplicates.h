@@ -81,10 +81,19 @@ private:
     };
     void Place(TSlot slot);
 
+    // One bit for each hash of a Name the cards have, sixteen bits a card:
+    // a record of another Name cannot equal a card, so most records of a
+    // large file are passed after a look at one field. Built anew when
+    // cards were added since.
+    void FilterNames();
+    bool MayBeACardsName(const TAddressRecord& record) const;
+
     std::string texts_;
     std::string names_;
     std::vector<TCard> cards_;
     std::vector<TSlot> slots_;
+    std::vector<std::uint64_t> nameFilter_;
+    std::size_t filteredCards_ = 0;
     std::size_t hashes_ = 0;
     std::size_t recordsCompared_ = 0;
 };

@@ -29,8 +29,19 @@ TAddressRecord RunningOn() {
     return record;
 }
 
+// Thousands of records of other names, the card's Name with another
+// street, then the card itself.
+std::vector<TAddressRecord> ManyRecordsThenTheCard(const TAddressRecord& card) {
+    std::vector<TAddressRecord> records;
+    for (int i = 0; i < 5000; ++i) records.push_back(NameAndStreet("Name " + std::to_string(i), "Weg"));
+    records.push_back(NameAndStreet(card.Text(TRecordField::Name), "Anderer Weg"));
+    records.push_back(card);
+    return records;
+}
+
 TEST(NewCardsTest, RepeatsOfRecordsAndOfEarlierCards) {
     const TAddressRecord eins = NamedRecord("Eins"), zwei = NamedRecord("Zwei"), drei = NamedRecord("Drei");
+    const TAddressRecord hans = NameAndStreet("Hans", "Weg");
     const TRepeatCase cases[] = {
         {"none", {eins}, {zwei, drei}, {}},
         {"the first of equal records is named", {zwei, eins, eins}, {eins}, {{1, 'R', 2}}},
@@ -43,6 +54,7 @@ TEST(NewCardsTest, RepeatsOfRecordsAndOfEarlierCards) {
          {NameAndStreet("ab", "c")},
          {NameAndStreet("a", "bc"), NameAndStreet("ab", "c")},
          {{2, 'R', 1}}},
+        {"among thousands of others", ManyRecordsThenTheCard(hans), {zwei, hans}, {{2, 'R', 5002}}},
         {"a length byte that runs on is the record's own text",
          {RunningOn()},
          {NamedRecord(std::string(50, 'a'))},
