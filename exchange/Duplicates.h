@@ -33,6 +33,10 @@ struct TRepeatedCard {
 // their names, so that the import file is read only once.
 class TNewCards {
 public:
+    // Room for the texts of cards read from a file of that many bytes, which
+    // their stored texts seldom outgrow; reserved, not yet touched, so that
+    // the texts are not copied again and again as they grow.
+    void ReserveFor(std::size_t fileBytes) { texts_.reserve(fileBytes); }
     // The next card, in the order of the file, as it would be stored.
     void Add(const TAddressRecord& record, std::size_t cardNumber, std::string_view name);
     std::size_t Count() const { return cards_.size(); }

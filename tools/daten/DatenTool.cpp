@@ -668,6 +668,7 @@ void Import(const TOptions& options, std::ostream& out, std::ostream& err, TFile
     TReadNotes notes;
     TImportPlanner planner;
     TNewCards cards;
+    cards.ReserveFor(bytes.size());
     ReadCards(bytes, format, notes, [&](TContact&& card) {
         // More would not fit into any data file.
         if (planner.Cards() == kMostRecords) {
