@@ -142,12 +142,12 @@ std::string Utf8FromWindows1252(std::string_view bytes) {
     return utf8;
 }
 
-TWindows1252Text Windows1252FromUtf8(std::string_view utf8) {
-    TWindows1252Text text;
-    text.Bytes.reserve(utf8.size());
+bool AppendWindows1252(std::string& bytes, std::string_view utf8) {
+    bool replaced = false;
+    bytes.reserve(bytes.size() + utf8.size());
     while (!utf8.empty()) {
         const std::size_t ascii = AsciiPrefix(utf8);
-        text.Bytes.append(utf8.substr(0, ascii));
+        bytes.append(utf8.substr(0, ascii));
         utf8.remove_prefix(ascii);
         if (utf8.empty()) break;
         const auto [code, length] = DecodeUtf8(utf8);
@@ -156,11 +156,17 @@ TWindows1252Text Windows1252FromUtf8(std::string_view utf8) {
             continue;
         }
         const std::optional<unsigned char> byte = length > 0 ? ByteOf(code) : std::nullopt;
-        text.Bytes.push_back(static_cast<char>(byte.value_or(kNoSuchCharacter)));
-        if (!byte) text.Replaced = true;
+        bytes.push_back(static_cast<char>(byte.value_or(kNoSuchCharacter)));
+        if (!byte) replaced = true;
         // Each byte of a broken sequence becomes a mark of its own.
         utf8.remove_prefix(std::max<std::size_t>(length, 1));
     }
+    return replaced;
+}
+
+TWindows1252Text Windows1252FromUtf8(std::string_view utf8) {
+    TWindows1252Text text;
+    text.Replaced = AppendWindows1252(text.Bytes, utf8);
     return text;
 }
 

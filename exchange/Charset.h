@@ -19,6 +19,8 @@ struct TWindows1252Text {
 };
 // Invalid UTF-8 is replaced like a character that Windows-1252 cannot hold.
 TWindows1252Text Windows1252FromUtf8(std::string_view utf8);
+// The same onto the end of bytes; true when something was replaced.
+bool AppendWindows1252(std::string& bytes, std::string_view utf8);
 
 bool IsUtf8(std::string_view bytes);
 // Whether the UTF-8 text starts with a character that leaves no byte in a record.

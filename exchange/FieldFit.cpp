@@ -57,23 +57,26 @@ std::string_view FirstCharacters(std::string_view utf8, std::size_t count) {
 
 }  // namespace
 
-TFieldFit FitToField(TRecordField field, std::string_view utf8) {
-    TFieldFit fit;
+void FitToField(TRecordField field, std::string_view utf8, TFieldFit& fit) {
     const bool isNote = field == TRecordField::Notizen;
     bool hadBreak = false;
-    const std::string_view first = FirstCharacters(utf8, LayoutOf(field).Capacity + 1);
+    const std::size_t capacity = LayoutOf(field).Capacity;
+    const std::string_view first = FirstCharacters(utf8, capacity + 1);
     // A note whose line breaks are all CR LF already has them as the field keeps them.
     std::string lines;
     if (isNote ? HasLoneLineBreak(first) : HasLineBreak(first))
         lines = WithLineBreaks(first, isNote ? "\r\n" : " ", hadBreak);
     fit.LinesJoined = hadBreak && !isNote;
-    TWindows1252Text text = Windows1252FromUtf8(lines.empty() ? first : std::string_view(lines));
-    fit.Replaced = text.Replaced;
-    std::string& bytes = text.Bytes;
-    const std::size_t capacity = LayoutOf(field).Capacity;
+    std::string& bytes = fit.Bytes;
+    bytes.clear();
+    fit.Replaced = AppendWindows1252(bytes, lines.empty() ? first : std::string_view(lines));
     fit.Cut = bytes.size() > capacity;
     bytes.resize(FittingLength(bytes, capacity));
-    fit.Bytes = std::move(bytes);
+}
+
+TFieldFit FitToField(TRecordField field, std::string_view utf8) {
+    TFieldFit fit;
+    FitToField(field, utf8, fit);
     return fit;
 }
 

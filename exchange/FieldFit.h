@@ -18,5 +18,7 @@ struct TFieldFit {
 };
 
 TFieldFit FitToField(TRecordField field, std::string_view utf8);
+// The same into fit, whose Bytes keep their room from one text to the next.
+void FitToField(TRecordField field, std::string_view utf8, TFieldFit& fit);
 // Whether the text fits without a cut, as FitToField would say, mostly without converting it.
 bool FitsInField(TRecordField field, std::string_view utf8);

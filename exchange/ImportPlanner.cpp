@@ -14,10 +14,10 @@ std::optional<TAddressRecord> TImportPlanner::Fit(const TContact& contact) {
     std::vector<TFieldChange> fields;
     bool empty = true;
     for (TRecordField field : kRecordFields) {
-        const TFieldFit fit = FitToField(field, placed.Texts[IndexOf(field)]);
-        record.SetText(field, fit.Bytes);
-        empty = empty && fit.Bytes.empty();
-        if (fit.Changed()) fields.push_back({field, fit.Cut, fit.Replaced, fit.LinesJoined});
+        FitToField(field, placed.Texts[IndexOf(field)], fit_);
+        record.SetText(field, fit_.Bytes);
+        empty = empty && fit_.Bytes.empty();
+        if (fit_.Changed()) fields.push_back({field, fit_.Cut, fit_.Replaced, fit_.LinesJoined});
     }
     ++cards_;
     lastName_ = std::move(placed.Texts[IndexOf(TRecordField::Name)]);

@@ -11,6 +11,7 @@
 
 #include "exchange/Contact.h"
 #include "exchange/Duplicates.h"
+#include "exchange/FieldFit.h"
 #include "store/AddressRecord.h"
 
 struct TFieldChange {
@@ -56,6 +57,7 @@ private:
     std::size_t skipped_ = 0;
     std::vector<TCardChange> changes_;
     std::string lastName_;
+    TFieldFit fit_;  // each field's, its room kept from one card to the next
 };
 
 struct TImportPlan {
