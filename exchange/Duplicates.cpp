@@ -39,19 +39,10 @@ std::uint64_t HashOf(std::string_view bytes, std::uint64_t hash) {
     return hash;
 }
 
-template <typename TFieldAt>
-std::uint64_t HashOfFields(TFieldAt fieldAt) {
-    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
-    for (TRecordField field : kRecordFields) hash = HashOf(fieldAt(field), hash);
-    return hash;
-}
-
 std::uint64_t HashOfRecord(const TAddressRecord& record) {
-    return HashOfFields([&](TRecordField field) { return StoredField(record, field); });
-}
-
-std::uint64_t HashOfTexts(std::string_view texts) {
-    return HashOfFields([&](TRecordField) { return NextStoredField(texts); });
+    std::uint64_t hash = 0x9E3779B97F4A7C15ull;
+    for (TRecordField field : kRecordFields) hash = HashOf(StoredField(record, field), hash);
+    return hash;
 }
 
 bool SameTexts(const TAddressRecord& record, std::string_view texts) {
@@ -103,10 +94,13 @@ void TNewCards::IndexHash(std::size_t card) {
 void TNewCards::Add(const TAddressRecord& record, std::size_t cardNumber, std::string_view name) {
     TCard card{static_cast<TIndex>(texts_.size()), static_cast<TIndex>(cardNumber),
                static_cast<TIndex>(names_.size()), static_cast<TIndex>(name.size())};
+    card.Hash = HashOfRecord(record);
+    // The slot of a large import's index is far away in memory: fetched
+    // while the texts are kept.
+    if (!slots_.empty()) __builtin_prefetch(&slots_[card.Hash & (slots_.size() - 1)]);
     for (TRecordField field : kRecordFields) texts_.append(StoredField(record, field));
     names_.append(name);
     const std::string_view texts = std::string_view(texts_).substr(card.Texts);
-    card.Hash = HashOfTexts(texts);
     const std::size_t index = cards_.size();
     const std::size_t first = FirstWithHash(card.Hash);
     cards_.push_back(card);

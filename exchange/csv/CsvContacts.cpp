@@ -703,7 +703,9 @@ bool MarkedWithin(const std::vector<std::size_t>& marks, const TCsvCellPlace& pl
 void NoteKnownCells(const TCsvRow& row, const TColumns& columns, const TMarkedText& text, TReadNotes& notes) {
     bool bad = false;
     bool controls = false;
-    for (std::size_t c = 0; c < row.Cells.size() && c < columns.size(); ++c) {
+    // A character is cut only where a cell is.
+    const bool anyMarked = !text.BadSequences.empty() || !text.Controls.empty() || row.CellCut;
+    for (std::size_t c = 0; anyMarked && c < row.Cells.size() && c < columns.size(); ++c) {
         if (!columns[c]) continue;
         const TCsvCellPlace& place = row.Places[c];
         bad = bad || place.CharacterCut || MarkedWithin(text.BadSequences, place);
